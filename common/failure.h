@@ -1,0 +1,67 @@
+// The one failure type that the tool and its component libraries raise and
+// catch. It crosses library boundaries, so it is exported with default
+// visibility from every module that includes this header.
+#pragma once
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#define QUILL_EXPORT __attribute__((visibility("default")))
+
+namespace quill {
+
+// Kind names that the last-resort report prints. They are part of the
+// tool's interface and stay the same from release to release.
+inline constexpr const char* kLibraryFileError = "LibraryFileError";
+inline constexpr const char* kConsoleError = "ConsoleError";
+inline constexpr const char* kOutOfMemory = "OutOfMemory";
+inline constexpr const char* kAccessViolation = "AccessViolation";
+inline constexpr const char* kDivisionByZero = "DivisionByZero";
+inline constexpr const char* kFileError = "FileError";
+inline constexpr const char* kRuntimeError = "RuntimeError";
+
+// What every failure carries: a kind name (a string with static storage),
+// a message, and the code address at which it was raised.
+class QUILL_EXPORT FailureInfo {
+ public:
+  FailureInfo(const char* kind, std::string message, const void* position) noexcept
+      : kind_(kind), message_(std::move(message)), position_(position) {}
+  virtual ~FailureInfo() = default;
+
+  const char* kind() const noexcept { return kind_; }
+  const std::string& message() const noexcept { return message_; }
+  const void* position() const noexcept { return position_; }
+
+ private:
+  const char* kind_;
+  std::string message_;
+  const void* position_;
+};
+
+class QUILL_EXPORT Failure : public std::exception, public FailureInfo {
+ public:
+  using FailureInfo::FailureInfo;
+  const char* what() const noexcept override { return message().c_str(); }
+};
+
+// Lack of memory is a std::bad_alloc, so that code which handles that keeps
+// working, and a failure with a position like every other. Making one
+// allocates nothing.
+class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
+ public:
+  explicit OutOfMemory(const void* position) noexcept
+      : FailureInfo(kOutOfMemory, std::string(), position) {}
+  const char* what() const noexcept override { return kOutOfMemory; }
+};
+
+// Raise a Failure positioned at the caller of raiseFailure.
+[[noreturn]] void raiseFailure(const char* kind, std::string message);
+
+// Raise a Failure at a position the caller already knows.
+[[noreturn]] void raiseFailureAt(const char* kind, std::string message, const void* position);
+
+// "Cannot <what> "<path>": <system reason>" from an errno value.
+std::string describeSystemError(const std::string& what, const std::string& path, int error);
+
+}  // namespace quill

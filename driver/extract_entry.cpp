@@ -1,0 +1,90 @@
+#include "extract_entry.h"
+
+#include "console.h"
+#include "file_system.h"
+#include "func_library.h"
+#include "stamp_file_time.h"
+#include "text_codec.h"
+
+namespace quill {
+namespace {
+
+// Asks "Continue?[Y|N]" after a failure line; true for exactly "Y".
+bool askToContinue(ExtractionRun& run, const char* failureLine, const std::string& path) {
+  std::string text(failureLine);
+  text.append(path).append("\nContinue?[Y|N]\n");
+  platform::writeOut(text);
+  run.continueAnswer = platform::asciiUpper(platform::readAnswerLine());
+  return run.continueAnswer == "Y";
+}
+
+bool ensureDirectory(ExtractionRun& run, const std::string& dir) {
+  if (run.madeDirectories.count(dir) != 0) return true;
+  if (!platform::createDirectories(dir)) return false;
+  run.madeDirectories.insert(dir);
+  return true;
+}
+
+// The overwrite question for a file that exists; true when it is to be
+// replaced. "A" and "O" stand for the rest of the run.
+bool mayOverwrite(ExtractionRun& run, const std::string& path) {
+  if (run.overwriteAnswer != "A" && run.overwriteAnswer != "O") {
+    platform::writeOut(path);
+    platform::writeOut(" exists,overwrite it?[Y|N|A|all nO]");
+    platform::flushOut();
+    run.overwriteAnswer = platform::asciiUpper(platform::readAnswerLine());
+  }
+  return run.overwriteAnswer == "Y" || run.overwriteAnswer == "A";
+}
+
+void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry) {
+  file.writeAll(entryText(entry.text));
+  // Nothing is written after this, so dating the open file is the same
+  // as reopening it after the close.
+  stampFileTime(file, entry.timeStamp);
+  file.close();
+}
+
+}  // namespace
+
+ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list, std::string currentDir)
+    : settings(settings),
+      list(list),
+      filterInForce(isNamePatternInForce(settings.namePattern)),
+      filter(filterInForce ? settings.namePattern : std::string()),
+      composer(settings.pathName, settings.createSubDir, std::move(currentDir)) {}
+
+bool extractEntry(ExtractionRun& run, int index) {
+  if (run.filterInForce && !run.filter.matchesNamePattern(entryAt(run.list, index).name)) return true;
+
+  const TargetPath target = run.composer.composeTargetPath(entryAt(run.list, index));
+  if (!target.contained || !ensureDirectory(run, target.dir))
+    return askToContinue(run, "Create dir failured:", target.dir);
+
+  // A create that finds nothing in the way answers the existence test at
+  // once; only when something is there does the test (and maybe the
+  // question) follow. What it finds is settled outside the protected part,
+  // as its failures belong to the run, not to the file.
+  platform::OutputFile file;
+  bool created = false;
+  try {
+    created = file.createNew(target.path);
+  } catch (...) {
+    return askToContinue(run, "Write file error:", target.path);
+  }
+  if (!created && platform::isRegularFile(target.path) && !mayOverwrite(run, target.path)) return true;
+
+  try {
+    const FuncEntry& entry = entryAt(run.list, index);
+    if (!created) file.createOrTruncate(target.path);
+    writeSourceFile(file, entry);
+    platform::writeOut("Extract function: " + target.path + "\n");
+    return true;
+  } catch (...) {
+    // The file is closed before the failure is handled.
+    file.closeQuietly();
+  }
+  return askToContinue(run, "Write file error:", target.path);
+}
+
+}  // namespace quill

@@ -1,0 +1,36 @@
+// The per-function step: filter, compose, make the directory, settle an
+// existing file with the user, write and date the file, and the two
+// dialogues that follow a failure.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+
+#include "funcdll.h"
+#include "name_filter.h"
+#include "run_settings.h"
+#include "target_path.h"
+
+namespace quill {
+
+// What the step reads and keeps across the entries of one run.
+struct ExtractionRun {
+  ExtractionRun(const RunSettings& settings, const FuncList& list, std::string currentDir);
+
+  const RunSettings& settings;
+  const FuncList& list;
+  const bool filterInForce;
+  const NameFilter filter;
+  const TargetPathComposer composer;
+  std::string overwriteAnswer = "Y";
+  std::string continueAnswer;
+  // Directories this run has made or found, so each is made once.
+  std::unordered_set<std::string> madeDirectories;
+};
+
+// Handles the entry of the given index. Gives false when the user answered
+// anything but "Y" to "Continue?[Y|N]", true otherwise. Console failures
+// and failures outside the writing of the file are raised to the caller.
+bool extractEntry(ExtractionRun& run, int index);
+
+}  // namespace quill

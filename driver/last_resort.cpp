@@ -1,0 +1,149 @@
+#include "last_resort.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console.h"
+#include "failure.h"
+
+namespace quill {
+namespace {
+
+const char* baseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+const char* programName() {
+  static char name[4096];
+  if (name[0] == '\0') {
+    const ssize_t length = ::readlink("/proc/self/exe", name, sizeof name - 1);
+    if (length <= 0) std::strcpy(name, program_invocation_short_name);
+  }
+  return baseName(name);
+}
+
+// Fills the module name and offset without allocating, so that the fault
+// handler can use it too.
+void locate(const void* position, const char** module, uintptr_t* offset) {
+  Dl_info info{};
+  if (position != nullptr && ::dladdr(position, &info) != 0 && info.dli_fbase != nullptr) {
+    *module = info.dli_fname != nullptr && info.dli_fname[0] != '\0' ? baseName(info.dli_fname) : programName();
+    *offset = reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+    return;
+  }
+  *module = programName();
+  *offset = reinterpret_cast<uintptr_t>(position) - 4096;
+}
+
+// Writes the report into buffer; gives its length.
+size_t formatInto(char* buffer, size_t size, const char* kind, const void* position, const char* message) {
+  const char* module = nullptr;
+  uintptr_t offset = 0;
+  locate(position, &module, &offset);
+  const size_t length = std::strlen(message);
+  const char* stop = length > 0 && message[length - 1] != '.' ? "." : "";
+  const int made = std::snprintf(buffer, size, "Exception %s in module %s at %016" PRIXPTR ".\n%s%s\n\n", kind,
+                                 module, offset, message, stop);
+  return made < 0 ? 0 : (static_cast<size_t>(made) < size ? static_cast<size_t>(made) : size - 1);
+}
+
+void flushOrDropOutput() noexcept {
+  try {
+    platform::flushOut();
+  } catch (...) {
+    platform::dropPendingOut();
+  }
+}
+
+[[noreturn]] void reportAndExit(const char* kind, const void* position, const std::string& message) {
+  flushOrDropOutput();
+  // A static buffer: the report must not need memory, which may be what
+  // ran out.
+  static char report[16 * 1024];
+  const size_t length = formatInto(report, sizeof report, kind, position, message.c_str());
+  platform::writeErr(std::string_view(report, length));
+  std::_Exit(1);
+}
+
+std::string demangledCurrentType() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "UnknownException";
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable != nullptr ? readable : type->name();
+  std::free(readable);
+  return name;
+}
+
+void raiseOutOfMemory() { throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0))); }
+
+void onFault(int signal, siginfo_t* info, void* context) {
+  const void* position = nullptr;
+#if defined(__x86_64__)
+  position = reinterpret_cast<const void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#else
+  (void)context;
+#endif
+  char message[128];
+  const char* kind = kAccessViolation;
+  if (signal == SIGFPE) {
+    kind = kDivisionByZero;
+    std::snprintf(message, sizeof message, "Division by zero");
+  } else if (signal == SIGILL) {
+    std::snprintf(message, sizeof message, "Illegal instruction");
+  } else {
+    std::snprintf(message, sizeof message, "Access violation at address %016" PRIXPTR,
+                  reinterpret_cast<uintptr_t>(info->si_addr));
+  }
+  platform::salvagePendingOut();
+  char report[8192];
+  const size_t length = formatInto(report, sizeof report, kind, position, message);
+  platform::writeErr(std::string_view(report, length));
+  ::_exit(1);
+}
+
+}  // namespace
+
+std::string formatFailureReport(const char* kind, const void* position, const std::string& message) {
+  std::string report(message.size() + 4096, '\0');
+  report.resize(formatInto(report.data(), report.size(), kind, position, message.c_str()));
+  return report;
+}
+
+void installLastResortHandlers() {
+  std::set_new_handler(raiseOutOfMemory);
+  static char alternateStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  ::sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = onFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &action, nullptr);
+}
+
+int runWithLastResort(int (*body)(int, const char* const*), int argc, const char* const* argv) {
+  try {
+    return body(argc, argv);
+  } catch (const FailureInfo& failure) {
+    reportAndExit(failure.kind(), failure.position(), failure.message());
+  } catch (const std::exception& other) {
+    reportAndExit(demangledCurrentType().c_str(), nullptr, other.what());
+  } catch (...) {
+    reportAndExit(demangledCurrentType().c_str(), nullptr, "");
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,42 @@
+#include "run_sequence.h"
+
+#include "console.h"
+#include "extract_entry.h"
+#include "file_system.h"
+#include "funcdll.h"
+#include "run_settings.h"
+
+namespace quill {
+namespace {
+
+// The list stays reachable until the process ends: a run that the user
+// stops or that fails does not release it.
+FuncList* functionList = nullptr;
+
+}  // namespace
+
+int runQuillsep(int argc, const char* const* argv) {
+  const std::optional<RunSettings> settings = parseRunSettings(argc - 1, argv + 1);
+  if (!settings) {
+    platform::writeOut(kUsageText);
+    platform::flushOut();
+    return 0;
+  }
+  functionList = NewFuncList();
+  ReadAllFuncFromFile(functionList, settings->fileName.c_str());
+
+  ExtractionRun run(*settings, *functionList, platform::currentDirectory());
+  const int count = functionList->count;
+  for (int index = 0; index < count; ++index) {
+    if (!extractEntry(run, index)) {
+      platform::flushOut();
+      return 0;
+    }
+  }
+  FreeFuncList(functionList);
+  functionList = nullptr;
+  platform::flushOut();
+  return 0;
+}
+
+}  // namespace quill

@@ -1,0 +1,109 @@
+#include "target_path.h"
+
+#include "func_library.h"
+#include "text_codec.h"
+
+namespace quill {
+namespace {
+
+struct Substitution {
+  wchar_t reserved;
+  wchar_t lookAlike;
+};
+
+// In the order of application. No look-alike is itself a reserved
+// character, so one pass over the wide text gives what row after row would.
+constexpr Substitution kSubstitutions[] = {
+    {L'/', 0xFF0F}, {L'|', 0xFF5C}, {L'>', 0x3009}, {L'<', 0x3008}, {L':', 0xFF1A}, {L'+', 0xFF0B},
+    {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
+};
+
+bool liesBelow(const std::string& path, const std::string& base) {
+  if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
+  return base == "/" || path[base.size()] == '/';
+}
+
+}  // namespace
+
+void substituteReservedChars(std::wstring& text) {
+  for (wchar_t& c : text) {
+    for (const Substitution& row : kSubstitutions) {
+      if (c == row.reserved) {
+        c = row.lookAlike;
+        break;
+      }
+    }
+  }
+}
+
+std::string subDirPartOf(std::string_view groupPath) {
+  if (groupPath.empty()) return std::string();
+  std::wstring levels = platform::toWide(groupPath);
+  for (wchar_t& c : levels)
+    if (c == L';') c = L'\\';
+  levels.push_back(L'\\');
+  substituteReservedChars(levels);
+  return platform::toNarrow(levels);
+}
+
+std::string mapBackslashes(std::string path) {
+  // Without a 0x5C byte there is no backslash character either.
+  if (path.find('\\') == std::string::npos) return path;
+  std::wstring wide = platform::toWide(path);
+  for (wchar_t& c : wide)
+    if (c == L'\\') c = L'/';
+  return platform::toNarrow(wide);
+}
+
+std::string targetDirOf(const std::string& targetPath) {
+  // "/" is never the trail byte of a multi-byte character in the code
+  // pages this platform offers, so the cut can be made on the bytes.
+  return targetPath.substr(0, targetPath.rfind('/') + 1);
+}
+
+std::string normalizePath(std::string_view path, std::string_view currentDir) {
+  std::string absolute;
+  if (path.empty() || path.front() != '/') {
+    absolute.assign(currentDir);
+    absolute.push_back('/');
+  }
+  absolute.append(path);
+
+  std::string normalized;
+  size_t start = 0;
+  while (start <= absolute.size()) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string_view level(absolute.data() + start, end - start);
+    if (level == "..") {
+      normalized.resize(normalized.rfind('/') == std::string::npos ? 0 : normalized.rfind('/'));
+    } else if (!level.empty() && level != ".") {
+      normalized.push_back('/');
+      normalized.append(level);
+    }
+    start = end + 1;
+  }
+  return normalized.empty() ? "/" : normalized;
+}
+
+TargetPathComposer::TargetPathComposer(std::string pathName, bool createSubDir, std::string currentDir)
+    : pathName_(std::move(pathName)),
+      createSubDir_(createSubDir),
+      currentDir_(std::move(currentDir)),
+      normalizedBase_(normalizePath(mapBackslashes(pathName_), currentDir_)) {}
+
+TargetPath TargetPathComposer::composeTargetPath(const FuncEntry& entry) const {
+  const std::string_view name = entryText(entry.name);
+  const std::string subDirPart = createSubDir_ ? subDirPartOf(entryText(entry.groupPath)) : std::string();
+  std::string path;
+  path.reserve(pathName_.size() + 1 + subDirPart.size() + name.size() + 4);
+  path.append(pathName_).append("/").append(subDirPart).append(name).append(".qef");
+  path = mapBackslashes(std::move(path));
+  TargetPath target;
+  target.dir = targetDirOf(path);
+  target.contained = liesBelow(normalizePath(path, currentDir_), normalizedBase_);
+  target.path = std::move(path);
+  return target;
+}
+
+}  // namespace quill

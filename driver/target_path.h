@@ -1,0 +1,57 @@
+// Where the source file of one function goes: PathName, "/", the group
+// sub-directories (with "d"), the function name and ".qef".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "funcdll.h"
+
+namespace quill {
+
+// The group path as directory levels: ";" becomes a separator, one more
+// separator ends a non-empty result, and the reserved characters of each
+// level are replaced by their look-alikes. Separators are written as "\",
+// which the composed path then turns into "/".
+std::string subDirPartOf(std::string_view groupPath);
+
+// Replaces the eleven reserved characters of a wide text by their
+// look-alikes, in the fixed order.
+void substituteReservedChars(std::wstring& text);
+
+// Every backslash that is a character of its own (never the trail byte of
+// a double-byte character) becomes "/".
+std::string mapBackslashes(std::string path);
+
+// The directory part of a composed path: up to and including its last "/".
+std::string targetDirOf(const std::string& targetPath);
+
+// The absolute, lexically normalised form of a path: repeated "/" read as
+// one, "." dropped, ".." drops the level before it and stays at the root.
+// A relative path (the empty one included) is taken below currentDir.
+std::string normalizePath(std::string_view path, std::string_view currentDir);
+
+struct TargetPath {
+  std::string path;  // the ".qef" file
+  std::string dir;   // its directory part, ending in "/"
+  bool contained;    // false when the path leaves PathName
+};
+
+// Composes the target of each entry of a run. PathName, the "d" option and
+// the current directory are fixed for the run.
+class TargetPathComposer {
+ public:
+  TargetPathComposer(std::string pathName, bool createSubDir, std::string currentDir);
+
+  // Never fails: an entry whose path would leave PathName comes back with
+  // contained false.
+  TargetPath composeTargetPath(const FuncEntry& entry) const;
+
+ private:
+  std::string pathName_;
+  bool createSubDir_;
+  std::string currentDir_;
+  std::string normalizedBase_;  // PathName, absolute and normalised
+};
+
+}  // namespace quill

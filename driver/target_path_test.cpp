@@ -1,0 +1,83 @@
+#include "target_path.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace quill {
+namespace {
+
+FuncEntry entryNamed(const char* name, const char* groupPath) {
+  FuncEntry entry{};
+  entry.name = name;
+  entry.groupPath = groupPath;
+  return entry;
+}
+
+class TargetPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+};
+
+struct CompositionCase {
+  const char* pathName;
+  bool subDirs;
+  const char* groupPath;
+  const char* name;
+  const char* path;
+  const char* dir;
+  bool contained;
+};
+
+TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
+  const CompositionCase cases[] = {
+      {"out", false, "Tools;Math", "Calc", "out/Calc.qef", "out/", true},
+      {"out", true, "", "Calc", "out/Calc.qef", "out/", true},
+      {"out", true, nullptr, nullptr, "out/.qef", "out/", true},
+      {"out", true, "Tools;Math", "Calc", "out/Tools/Math/Calc.qef", "out/Tools/Math/", true},
+      {"out", true, "Tools;", "Calc", "out/Tools//Calc.qef", "out/Tools//", true},
+      {"out", true, ";;A", "Calc", "out///A/Calc.qef", "out///A/", true},
+      {"out/", false, "", "Calc", "out//Calc.qef", "out//", true},
+      {"out", true, "A\\B", "Calc", "out/A/B/Calc.qef", "out/A/B/", true},
+      {"out", false, "", "sub\\Calc", "out/sub/Calc.qef", "out/sub/", true},
+      {"out", false, "", "a/b", "out/a/b.qef", "out/a/", true},
+      {"out", false, "", "x:y", "out/x:y.qef", "out/", true},
+      {"out", true, "Tools;..", "Calc", "out/Tools/../Calc.qef", "out/Tools/../", true},
+      {"out", true, "Tools;..;..", "Calc", "out/Tools/../../Calc.qef", "out/Tools/../../", false},
+      {"out", true, "..", "Calc", "out/../Calc.qef", "out/../", false},
+      {"out", false, "", "../Calc", "out/../Calc.qef", "out/../", false},
+      {"out", false, "", "..\\Calc", "out/../Calc.qef", "out/../", false},
+      {"out", false, "", "../out/Calc", "out/../out/Calc.qef", "out/../out/", true},
+      {"out", false, "", "../out2/Calc", "out/../out2/Calc.qef", "out/../out2/", false},
+      {"", false, "", "Calc", "/Calc.qef", "/", false},
+      {"/", false, "", "Calc", "//Calc.qef", "//", true},
+      {"out", false, "", "/../../etc/x", "out//../../etc/x.qef", "out//../../etc/", false},
+  };
+  for (const CompositionCase& c : cases) {
+    const TargetPathComposer composer(c.pathName, c.subDirs, "/work/cwd");
+    const TargetPath target = composer.composeTargetPath(entryNamed(c.name, c.groupPath));
+    EXPECT_EQ(target.path, c.path) << c.name << " in " << (c.groupPath ? c.groupPath : "(null)");
+    EXPECT_EQ(target.dir, c.dir) << c.path;
+    EXPECT_EQ(target.contained, c.contained) << c.path;
+  }
+}
+
+TEST_F(TargetPathTest, EveryReservedCharacterOfAGroupGetsItsLookAlike) {
+  const TargetPathComposer composer("o", true, "/w");
+  const TargetPath target = composer.composeTargetPath(entryNamed("f", "/|><:+*?\"=,"));
+  EXPECT_EQ(target.path,
+            "o/\xEF\xBC\x8F\xEF\xBD\x9C\xE3\x80\x89\xE3\x80\x88\xEF\xBC\x9A\xEF\xBC\x8B\xEF\xBC\x8A"
+            "\xEF\xBC\x9F\xE2\x80\x9C\xEF\xBC\x9D\xEF\xBC\x8C/f.qef");
+  // The function name is never substituted.
+  EXPECT_EQ(composer.composeTargetPath(entryNamed("a?b", "")).path, "o/a?b.qef");
+}
+
+TEST(NormalizePath, ResolvesLexically) {
+  EXPECT_EQ(normalizePath("", "/c"), "/c");
+  EXPECT_EQ(normalizePath("a//./b/../c", "/c"), "/c/a/c");
+  EXPECT_EQ(normalizePath("/../../x", "/c"), "/x");
+  EXPECT_EQ(normalizePath("/", "/c"), "/");
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,35 @@
+// Whether a function name matches the user's pattern: a Perl-compatible
+// regular expression, case-insensitive, found anywhere in the name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// True when the pattern selects names at all: it is neither empty nor
+// exactly "*" (compared byte for byte, so "**" or " *" are patterns).
+bool isNamePatternInForce(std::string_view namePattern) noexcept;
+
+// The pattern, compiled once for the whole run. A pattern that does not
+// compile matches no name and says nothing about it.
+class NameFilter {
+ public:
+  explicit NameFilter(const std::string& namePattern);
+  ~NameFilter();
+  NameFilter(const NameFilter&) = delete;
+  NameFilter& operator=(const NameFilter&) = delete;
+
+  // True when the pattern matches some part of the name (8-bit text, up to
+  // its first zero). An error of the match counts as no match.
+  bool matchesNamePattern(const char* name) const;
+
+ private:
+  // The library's record stays out of this header: its names clash with
+  // those of the C library's own regex header.
+  struct Compiled;
+  std::unique_ptr<Compiled> compiled_;  // null when the pattern did not compile
+};
+
+}  // namespace quill

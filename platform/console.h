@@ -1,0 +1,35 @@
+// Standard input and output of the tool. Output is buffered: by lines when
+// standard output is a terminal, fully otherwise. Every failure to write,
+// flush or read raises ConsoleError; reaching the end of input does not.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quill::platform {
+
+// Ignores SIGPIPE, keeps descriptors 0, 1 and 2 from being reused by files
+// the run opens when they were closed at start (they then fail as closed),
+// and picks the buffering of standard output. Call once at start.
+void initConsole();
+
+void writeOut(std::string_view text);
+// Writes everything pending. Raises ConsoleError when it cannot.
+void flushOut();
+// Drops whatever output is pending, without writing it.
+void dropPendingOut() noexcept;
+
+// Reads one line from standard input, without its "\n" and a "\r" just
+// before it. Standard output is flushed first. At the end of input gives
+// the rest (empty when nothing is left).
+std::string readAnswerLine();
+
+// Writes to standard error, unbuffered, ignoring failures. Safe to call
+// from a signal handler.
+void writeErr(std::string_view text) noexcept;
+
+// Writes the pending output with plain write calls, ignoring failures;
+// for the fault handler, which may not flush normally.
+void salvagePendingOut() noexcept;
+
+}  // namespace quill::platform

@@ -1,0 +1,134 @@
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "failure.h"
+
+namespace quill::platform {
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool makeOneLevel(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  // EEXIST covers a directory, a link to one, and anything else standing
+  // there; only the first two count as made.
+  return errno == EEXIST && isDirectory(path);
+}
+
+[[noreturn]] void raiseFileError(const char* what, const std::string& path, int error) {
+  raiseFailure(kFileError, describeSystemError(what, path, error));
+}
+
+}  // namespace
+
+std::string currentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) raiseFailure(kFileError, describeSystemError("read", ".", errno));
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+bool createDirectories(const std::string& path) {
+  // The common case first: the directory is there, or only its last level
+  // is missing.
+  if (makeOneLevel(path)) return true;
+  if (errno != ENOENT) return false;
+  // Some parent is missing: make every level from the top down. "a//b" and
+  // a trailing "/" give empty levels, which are skipped.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (path[slash - 1] == '/') continue;
+    if (!makeOneLevel(path.substr(0, slash))) return false;
+  }
+  return makeOneLevel(path);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+OutputFile::~OutputFile() { closeQuietly(); }
+
+void OutputFile::closeQuietly() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool OutputFile::createNew(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    raiseFileError("create", path, errno);
+  }
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+void OutputFile::createOrTruncate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) raiseFileError("create", path, errno);
+  fd_ = fd;
+  path_ = path;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) raiseFileError("create", path, errno);
+  if (!S_ISREG(info.st_mode)) raiseFailure(kFileError, "Cannot create \"" + path + "\": not a regular file");
+}
+
+void OutputFile::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      raiseFileError("write", path_, errno);
+    }
+    if (written == 0) raiseFileError("write", path_, EIO);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void OutputFile::setModificationTime(std::time_t when) noexcept {
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ::futimens(fd_, times);
+}
+
+void OutputFile::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) raiseFileError("close", path_, errno);
+}
+
+bool setModificationTime(const std::string& path, std::time_t when) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  const bool set = ::futimens(fd, times) == 0;
+  ::close(fd);
+  return set;
+}
+
+std::time_t localTimeToPoint(int year, int month, int day, int hour, int minute, int second) noexcept {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
+}
+
+}  // namespace quill::platform

@@ -1,0 +1,66 @@
+// File-system calls of the tool, behind one small interface so that another
+// platform can bring its own implementation. Paths are 8-bit text with "/"
+// as the separator.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace quill::platform {
+
+// The current directory, absolute. Raises FileError when it cannot be read.
+std::string currentDirectory();
+
+// Creates the directory and every missing parent, mode 0777 less the
+// umask. Gives true when the directory exists afterwards (an existing
+// directory or a link to one counts as created), false when a level could
+// not be made or something else stands in the way.
+bool createDirectories(const std::string& path);
+
+// True when the path names a regular file, following symbolic links.
+bool isRegularFile(const std::string& path);
+
+// An open file that the caller writes and closes.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // closes the file if still open, ignoring failures
+
+  // Creates the file only when nothing stands at the path (O_EXCL).
+  // Gives false when something does (a file, a directory, a link);
+  // raises FileError for every other reason.
+  bool createNew(const std::string& path);
+  // Creates the file or truncates the regular file at the path (following
+  // links). Raises FileError when that fails or when what was opened is
+  // not a regular file.
+  void createOrTruncate(const std::string& path);
+
+  // Writes every byte, repeating short writes. Raises FileError on failure.
+  void writeAll(std::string_view bytes);
+  // Sets the modification time, leaving the access time; ignores failures.
+  void setModificationTime(std::time_t when) noexcept;
+  // Closes the file. Raises FileError when closing reports a failure.
+  void close();
+  // Closes the file if it is open, ignoring failures.
+  void closeQuietly() noexcept;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Sets the modification time of the file at the path, leaving its access
+// time. Gives false when the file cannot be opened for writing or the time
+// cannot be set.
+bool setModificationTime(const std::string& path, std::time_t when) noexcept;
+
+// The local time given by its fields as a point in time (the environment's
+// time zone, daylight saving as the zone has it then). Gives -1 when there
+// is none.
+std::time_t localTimeToPoint(int year, int month, int day, int hour, int minute, int second) noexcept;
+
+}  // namespace quill::platform

@@ -1,0 +1,99 @@
+#include "text_codec.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+namespace quill::platform {
+namespace {
+
+constexpr wchar_t kRawByteBase = 0xDC80;  // U+DC80 + byte for a byte that is no character
+
+bool isRawByteChar(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+bool isPlainAscii(const char* codeset) {
+  return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
+         std::strcmp(codeset, "US-ASCII") == 0;
+}
+
+}  // namespace
+
+void selectCodePage() {
+  std::setlocale(LC_CTYPE, "");
+  if (isPlainAscii(nl_langinfo(CODESET))) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::string codePageName() { return nl_langinfo(CODESET); }
+
+std::wstring toWide(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  std::mbstate_t state{};
+  size_t i = 0;
+  while (i < text.size()) {
+    wchar_t c = 0;
+    const size_t used = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+    // A character must decode from a whole sequence and must not itself be
+    // one of the raw-byte stand-ins, or the way back would not give the
+    // same bytes.
+    if (used == 0 || used > text.size() - i || isRawByteChar(c)) {
+      if (used == 0) {  // an embedded zero byte
+        wide.push_back(L'\0');
+        i += 1;
+        state = {};
+        continue;
+      }
+      wide.push_back(static_cast<wchar_t>(kRawByteBase + static_cast<unsigned char>(text[i])));
+      i += 1;
+      state = {};
+      continue;
+    }
+    wide.push_back(c);
+    i += used;
+  }
+  return wide;
+}
+
+std::string toNarrow(std::wstring_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  for (const wchar_t c : text) {
+    if (isRawByteChar(c)) {
+      narrow.push_back(static_cast<char>(c - kRawByteBase));
+      continue;
+    }
+    if (c == L'\0') {
+      narrow.push_back('\0');
+      continue;
+    }
+    const size_t made = std::wcrtomb(buffer, c, &state);
+    if (made == static_cast<size_t>(-1)) {
+      narrow.push_back('?');
+      state = {};
+      continue;
+    }
+    narrow.append(buffer, made);
+  }
+  return narrow;
+}
+
+std::string asciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace quill::platform
