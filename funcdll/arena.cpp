@@ -1,0 +1,102 @@
+#include "arena.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "failure.h"
+
+namespace quill::funcdll {
+
+// Big enough that a library of a million functions needs a few hundred
+// blocks; the pages of a fresh block are not touched until they are used.
+constexpr std::size_t kBlockSize = 4u << 20;
+// A request above this gets a block of its own, so that switching blocks
+// never leaves more than this much of a shared block unused.
+constexpr std::size_t kLargeRequest = 64u << 10;
+constexpr std::size_t kHugePageSize = 2u << 20;
+
+struct alignas(16) Arena::Block {
+  Block* next;
+};
+
+namespace {
+
+__attribute__((noinline)) [[noreturn]] void raiseOutOfMemory() {
+  throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
+}
+
+}  // namespace
+
+Arena::Arena(Arena&& other) noexcept
+    : blocks_(std::exchange(other.blocks_, nullptr)),
+      cursor_(std::exchange(other.cursor_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)) {}
+
+Arena& Arena::operator=(Arena&& other) noexcept {
+  if (this != &other) {
+    release();
+    blocks_ = std::exchange(other.blocks_, nullptr);
+    cursor_ = std::exchange(other.cursor_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+  }
+  return *this;
+}
+
+Arena::~Arena() { release(); }
+
+void Arena::release() noexcept {
+  while (blocks_ != nullptr) {
+    Block* next = blocks_->next;
+    std::free(blocks_);
+    blocks_ = next;
+  }
+  cursor_ = end_ = nullptr;
+}
+
+void* Arena::allocate(std::size_t size, std::size_t alignment) {
+  const auto address = reinterpret_cast<std::uintptr_t>(cursor_);
+  const std::size_t padding = (alignment - address % alignment) % alignment;
+  if (cursor_ != nullptr && padding + size <= static_cast<std::size_t>(end_ - cursor_)) {
+    char* result = cursor_ + padding;
+    cursor_ = result + size;
+    return result;
+  }
+
+  if (size > kLargeRequest) {
+    if (size > SIZE_MAX - sizeof(Block)) raiseOutOfMemory();
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (block == nullptr) raiseOutOfMemory();
+    // Linked in without becoming the current block: the room left in the
+    // shared block stays usable.
+    block->next = blocks_;
+    blocks_ = block;
+    return block + 1;
+  }
+
+  auto* block = static_cast<Block*>(std::aligned_alloc(kHugePageSize, kBlockSize));
+  if (block == nullptr) raiseOutOfMemory();
+  // Filling a large library touches every page of its blocks at once; huge
+  // pages save most of the page faults. Only a hint: it may be refused.
+  ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+  block->next = blocks_;
+  blocks_ = block;
+  // The block data starts 16-aligned, so no padding is needed here.
+  char* result = reinterpret_cast<char*>(block + 1);
+  cursor_ = result + size;
+  end_ = reinterpret_cast<char*>(block) + kBlockSize;
+  return result;
+}
+
+const char* Arena::copyText(const void* bytes, std::size_t length) {
+  if (length == SIZE_MAX) raiseOutOfMemory();
+  auto* copy = static_cast<char*>(allocate(length + 1, 1));
+  if (length != 0) std::memcpy(copy, bytes, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+}  // namespace quill::funcdll

@@ -1,0 +1,211 @@
+// ReadAllFuncFromFile: checks that the file is a function library this
+// version can read, then loads every row in one pass over the table.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "func_list.h"
+#include "funcdll.h"
+#include "modified_value.h"
+#include "sqlite_support.h"
+
+namespace quill::funcdll {
+namespace {
+
+constexpr int64_t kApplicationId = 1363561521;  // 'QFL1'
+constexpr int64_t kNewestUserVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kShownValueLength = 64;
+constexpr const char* kColumns[] = {"position", "name", "group_path", "modified", "source"};
+enum Column { kPosition, kName, kGroupPath, kModified, kSource };
+
+// std::to_string would add a libstdc++ table to the library's exports.
+std::string decimal(int64_t value) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  return digits;
+}
+
+class LibraryReader {
+ public:
+  LibraryReader(const char* fileName, FuncListBuilder& builder)
+      : fileName_(fileName), quotedName_("\"" + std::string(fileName) + "\""), builder_(builder) {}
+
+  void read() {
+    checkReadable();
+    open();
+    checkHeader();
+    checkTable();
+    loadRows();
+  }
+
+ private:
+  // SQLite reports a missing file only as "unable to open database file";
+  // open(2) gives the reason, and a directory would otherwise pass as an
+  // empty library.
+  void checkReadable() {
+    const int fd = ::open(fileName_, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raiseFailure(kLibraryFileError, describeSystemError("open function library", fileName_, errno));
+    struct stat status {};
+    const bool isDirectory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    if (isDirectory) raiseFailure(kLibraryFileError, describeSystemError("open function library", fileName_, EISDIR));
+  }
+
+  void open() {
+    const std::string name = sqliteFileName(fileName_);
+    const int rc = sqlite3_open_v2(name.c_str(), db_.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    raiseIfOutOfMemory(rc);
+    if (rc != SQLITE_OK) {
+      raiseFailure(kLibraryFileError, "Cannot open function library " + quotedName_ + ": " + db_.message());
+    }
+    // A writer holding the file makes a read wait this long, then fail.
+    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  }
+
+  [[noreturn]] void raiseSqliteFailure(int rc) {
+    raiseIfOutOfMemory(rc);
+    if ((rc & 0xff) == SQLITE_NOTADB) {
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: " + db_.message());
+    }
+    raiseFailure(kLibraryFileError, "Cannot read function library " + quotedName_ + ": " + db_.message());
+  }
+
+  void prepare(Statement& statement, const char* sql) {
+    const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, statement.out(), nullptr);
+    if (rc != SQLITE_OK) raiseSqliteFailure(rc);
+  }
+
+  int64_t pragmaValue(const char* sql) {
+    Statement statement;
+    prepare(statement, sql);
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(statement.get(), 0);
+    if (rc == SQLITE_DONE) return 0;
+    raiseSqliteFailure(rc);
+  }
+
+  void checkHeader() {
+    const int64_t applicationId = pragmaValue("PRAGMA application_id");
+    if (applicationId != 0 && applicationId != kApplicationId) {
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its application_id is " +
+                                          decimal(applicationId));
+    }
+    const int64_t userVersion = pragmaValue("PRAGMA user_version");
+    if (userVersion > kNewestUserVersion) {
+      raiseFailure(kLibraryFileError, "Function library " + quotedName_ +
+                                          " was made by a newer version: its user_version is " +
+                                          decimal(userVersion));
+    }
+  }
+
+  void checkTable() {
+    Statement statement;
+    prepare(statement, "PRAGMA main.table_info(\"functions\")");
+    bool present[std::size(kColumns)] = {};
+    bool anyColumn = false;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      anyColumn = true;
+      const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
+      for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+        if (column != nullptr && sqlite3_stricmp(column, kColumns[i]) == 0) present[i] = true;
+      }
+    }
+    if (rc != SQLITE_DONE) raiseSqliteFailure(rc);
+    if (!anyColumn) {
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: it has no table \"functions\"");
+    }
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+      if (!present[i]) {
+        raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its table \"functions\" has no column \"" +
+                                            kColumns[i] + "\"");
+      }
+    }
+  }
+
+  // The stored bytes of a TEXT or BLOB value as they are; INTEGER and REAL
+  // values as SQLite renders them in text. NULL gives a null address.
+  static std::string_view storedBytes(sqlite3_stmt* row, int column, int type) {
+    const void* bytes = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_text(row, column)
+                                                                         : sqlite3_column_blob(row, column);
+    const int length = sqlite3_column_bytes(row, column);
+    // SQLite gives no address for an empty value; for anything else, and
+    // for a number (whose text is never empty), only lack of memory does.
+    const bool isNumber = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    if (bytes == nullptr && (length > 0 || isNumber)) raiseIfOutOfMemory(SQLITE_NOMEM);
+    return {static_cast<const char*>(bytes), static_cast<std::size_t>(length)};
+  }
+
+  const char* copyColumn(sqlite3_stmt* row, int column) {
+    const int type = sqlite3_column_type(row, column);
+    if (type == SQLITE_NULL) return nullptr;
+    const std::string_view bytes = storedBytes(row, column, type);
+    return builder_.copyText(bytes.data(), bytes.size());
+  }
+
+  // TEXT and BLOB values are parsed from their bytes. A number is never a
+  // valid time: the format is text, and reading a number as some count of
+  // days or seconds would date files silently wrong.
+  double timeStampOf(sqlite3_stmt* row) {
+    const int type = sqlite3_column_type(row, kModified);
+    if (type == SQLITE_NULL) return 0.0;
+    const std::string_view bytes = storedBytes(row, kModified, type);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      if (const auto serial = parseModifiedValue(bytes)) return *serial;
+    }
+    raiseMalformedModified(row, bytes);
+  }
+
+  [[noreturn]] void raiseMalformedModified(sqlite3_stmt* row, std::string_view value) {
+    const auto* position = reinterpret_cast<const char*>(sqlite3_column_text(row, kPosition));
+    std::string shown;
+    for (const char c : value.substr(0, kShownValueLength)) {
+      shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    }
+    if (value.size() > kShownValueLength) shown += "...";
+    raiseFailure(kLibraryFileError, "Function library " + quotedName_ + " holds a malformed modified value at position " +
+                                        (position != nullptr ? position : "NULL") + ": \"" + shown + "\"");
+  }
+
+  void loadRows() {
+    Statement statement;
+    prepare(statement,
+            "SELECT position, name, group_path, modified, source FROM functions ORDER BY position");
+    sqlite3_stmt* row = statement.get();
+    int rc;
+    while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+      FuncEntry& entry = builder_.addEntry(fileName_);
+      entry.timeStamp = timeStampOf(row);
+      entry.name = copyColumn(row, kName);
+      entry.groupPath = copyColumn(row, kGroupPath);
+      entry.text = copyColumn(row, kSource);
+    }
+    if (rc != SQLITE_DONE) raiseSqliteFailure(rc);
+  }
+
+  const char* fileName_;
+  std::string quotedName_;
+  FuncListBuilder& builder_;
+  Connection db_;
+};
+
+}  // namespace
+}  // namespace quill::funcdll
+
+extern "C" FUNCDLL_API int ReadAllFuncFromFile(FuncList* list, const char* fileName) {
+  auto& storage = *static_cast<quill::funcdll::FuncListStorage*>(list);
+  quill::funcdll::clearFuncList(storage);
+  quill::funcdll::FuncListBuilder builder;
+  quill::funcdll::LibraryReader(fileName, builder).read();
+  builder.handOver(storage);
+  return 1;
+}

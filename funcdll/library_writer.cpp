@@ -1,0 +1,181 @@
+// Writing a function library: every row goes into a temporary database
+// beside the target, which replaces the target by rename only once it is
+// complete, so a failed or abandoned write leaves the target as it was.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "funcdll.h"
+#include "modified_value.h"
+#include "sqlite_support.h"
+
+namespace {
+
+// The header values and the table that make a SQLite file a function
+// library. The rollback journal is off: the temporary file is thrown away
+// whole on failure, so nothing needs rolling back, and no journal file
+// appears beside the target.
+constexpr const char* kSchema =
+    "PRAGMA journal_mode = OFF;"
+    "PRAGMA synchronous = OFF;"
+    "PRAGMA application_id = 1363561521;"
+    "PRAGMA user_version = 1;"
+    "BEGIN;"
+    "CREATE TABLE functions (\n"
+    "  position   INTEGER PRIMARY KEY,\n"
+    "  name       TEXT,\n"
+    "  group_path TEXT,\n"
+    "  modified   TEXT,\n"
+    "  source     TEXT\n"
+    ");";
+
+constexpr const char* kInsert =
+    "INSERT INTO functions (position, name, group_path, modified, source) VALUES (?1, ?2, ?3, ?4, ?5)";
+
+}  // namespace
+
+struct FuncLibraryWriter {
+  enum class State { kOpen, kCommitted, kAbandoned };
+
+  std::string path;
+  std::string tempPath;
+  quill::funcdll::Connection db;
+  quill::funcdll::Statement insert;
+  int64_t nextPosition = 1;
+  State state = State::kOpen;
+
+  std::string quotedPath() const { return "\"" + path + "\""; }
+
+  // Drops the temporary file; the writer takes no more rows.
+  void abandon() noexcept {
+    insert.finalize();
+    db.close();
+    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    state = State::kAbandoned;
+  }
+
+  // Abandons the write and raises the failure: lack of memory as
+  // OutOfMemory, everything else as LibraryFileError.
+  [[noreturn]] void fail(int rc, const std::string& what, const std::string& reason) {
+    abandon();
+    quill::funcdll::raiseIfOutOfMemory(rc);
+    quill::raiseFailure(quill::kLibraryFileError, "Cannot " + what + " function library " + quotedPath() + ": " + reason);
+  }
+
+  void requireOpen(const char* what) const {
+    if (state == State::kOpen) return;
+    quill::raiseFailure(quill::kLibraryFileError,
+                        std::string("Cannot ") + what + " function library " + quotedPath() +
+                            (state == State::kCommitted ? ": it has been written already"
+                                                        : ": it was abandoned after an earlier failure"));
+  }
+};
+
+namespace {
+
+mode_t currentUmask() noexcept {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
+  auto writer = std::make_unique<FuncLibraryWriter>();
+  writer->path = path;
+
+  std::vector<char> pattern(writer->path.begin(), writer->path.end());
+  for (const char c : std::string_view(".XXXXXX")) pattern.push_back(c);
+  pattern.push_back('\0');
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    quill::raiseFailure(quill::kLibraryFileError, quill::describeSystemError("create function library", path, errno));
+  }
+  writer->tempPath = pattern.data();
+  // mkstemp makes the file private; the library gets the mode of any new
+  // file instead.
+  const int chmodError = ::fchmod(fd, 0666 & ~currentUmask()) == 0 ? 0 : errno;
+  ::close(fd);
+  if (chmodError != 0) writer->fail(SQLITE_OK, "create", std::strerror(chmodError));
+
+  const std::string name = quill::funcdll::sqliteFileName(writer->tempPath.c_str());
+  int rc = sqlite3_open_v2(name.c_str(), writer->db.out(), SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
+  rc = sqlite3_exec(writer->db.get(), kSchema, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
+  rc = sqlite3_prepare_v2(writer->db.get(), kInsert, -1, writer->insert.out(), nullptr);
+  if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
+  return writer.release();
+}
+
+extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name, const char* groupPath,
+                                             const char* modified, const char* source, size_t sourceLength) {
+  writer->requireOpen("add a function to");
+  // A malformed time is the caller's mistake, not a failed write: the row
+  // is refused and the library stays open for the next one.
+  if (modified != nullptr && !quill::funcdll::parseModifiedValue(modified)) {
+    quill::raiseFailure(quill::kLibraryFileError, "Cannot add function \"" + std::string(name ? name : "") +
+                                                      "\" to function library " + writer->quotedPath() +
+                                                      ": malformed modified value \"" + modified + "\"");
+  }
+  sqlite3_stmt* insert = writer->insert.get();
+  sqlite3_bind_int64(insert, 1, writer->nextPosition);
+  sqlite3_bind_text(insert, 2, name, -1, SQLITE_STATIC);
+  sqlite3_bind_text(insert, 3, groupPath, -1, SQLITE_STATIC);
+  if (modified != nullptr && *modified != '\0') {
+    sqlite3_bind_text(insert, 4, modified, -1, SQLITE_STATIC);
+  } else {
+    sqlite3_bind_null(insert, 4);
+  }
+  int rc = source == nullptr ? sqlite3_bind_null(insert, 5)
+                             : sqlite3_bind_text64(insert, 5, source, sourceLength, SQLITE_STATIC, SQLITE_UTF8);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(insert);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  // The bound texts belong to the caller and are gone after the return.
+  const std::string reason = rc == SQLITE_OK ? std::string() : writer->db.message();
+  sqlite3_reset(insert);
+  sqlite3_clear_bindings(insert);
+  if (rc != SQLITE_OK) writer->fail(rc, "write", reason);
+  ++writer->nextPosition;
+}
+
+extern "C" FUNCDLL_API void CommitFuncLibrary(FuncLibraryWriter* writer) {
+  writer->requireOpen("write");
+  writer->insert.finalize();
+  int rc = sqlite3_exec(writer->db.get(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) writer->fail(rc, "write", writer->db.message());
+  rc = writer->db.close();
+  if (rc != SQLITE_OK) writer->fail(rc, "write", sqlite3_errstr(rc));
+
+  // The rename must not become durable before the data it points to.
+  const int fd = ::open(writer->tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    writer->fail(SQLITE_OK, "write", std::strerror(error));
+  }
+  ::close(fd);
+  if (::rename(writer->tempPath.c_str(), writer->path.c_str()) != 0) {
+    writer->fail(SQLITE_OK, "replace", std::strerror(errno));
+  }
+  writer->state = FuncLibraryWriter::State::kCommitted;
+}
+
+extern "C" FUNCDLL_API void FreeFuncLibrary(FuncLibraryWriter* writer) {
+  if (writer == nullptr) return;
+  if (writer->state == FuncLibraryWriter::State::kOpen) writer->abandon();
+  delete writer;
+}

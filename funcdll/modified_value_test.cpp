@@ -1,0 +1,71 @@
+#include "modified_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace quill::funcdll {
+namespace {
+
+struct GoodValue {
+  const char* text;
+  double serial;
+};
+
+// Serial values of well-known days: 1900-01-01 is 2, 2024-01-01 is 45292.
+constexpr GoodValue kGoodValues[] = {
+    {"", 0.0},
+    {"1899-12-30 00:00:00", 0.0},
+    {"1899-12-29 06:00:00", -1.25},  // before the epoch the sign covers the whole value
+    {"1900-01-01 12:00:00", 2.5},
+    {"2024-01-01 00:00:00", 45292.0},
+    {"2024-02-29T18:00:00", 45351.75},
+    {"2024-02-29 18:00:00.5", 45351.75 + 0.5 / 86400},
+    {"2000-01-01 00:00:01.123456789", 36526.0 + 1.123456789 / 86400},
+    {"2000-02-29 23:59:59", 36585.0 + 86399.0 / 86400},
+    {"0001-01-01 00:00:00", -693593.0},
+    {"9999-12-31 23:59:59.999999999", 2958465.0 + 86399.999999999 / 86400},
+};
+
+TEST(ModifiedValueTest, GivesTheSerialDateOfAValidTime) {
+  for (const GoodValue& value : kGoodValues) {
+    const auto serial = parseModifiedValue(value.text);
+    ASSERT_TRUE(serial.has_value()) << value.text;
+    EXPECT_NEAR(*serial, value.serial, 1e-9) << value.text;
+  }
+}
+
+TEST(ModifiedValueTest, RefusesEveryOtherText) {
+  const char* kBadValues[] = {
+      "2023-02-29 00:00:00",            // not a leap year
+      "1900-02-29 00:00:00",            // century, not a leap year
+      "2024-04-31 00:00:00",            // April has 30 days
+      "2024-13-01 00:00:00",            // month
+      "2024-00-10 00:00:00",            // month
+      "2024-01-00 00:00:00",            // day
+      "0000-01-01 00:00:00",            // year 0
+      "2024-01-01 24:00:00",            // hour
+      "2024-01-01 23:60:00",            // minute
+      "2024-01-01 23:59:60",            // leap second
+      "2024-01-01",                     // no time
+      "2024-01-01 00:00",               // no seconds
+      "2024-01-01 23:59:59.",           // empty fraction
+      "2024-01-01 23:59:59.1234567890", // ten fraction digits
+      "2024-01-01 23:59:59,5",
+      "2024-01-01 23:59:59.5x",
+      "2024-01-01t00:00:00",
+      "2024/01/01 00:00:00",
+      "2024-1-01 00:00:00",
+      "+024-01-01 00:00:00",
+      "2024-01-01  0:00:00",
+      " 2024-01-01 00:00:00",
+      "2024-01-01 00:00:00 ",
+      "45292",
+  };
+  for (const char* text : kBadValues) EXPECT_FALSE(parseModifiedValue(text).has_value()) << text;
+  EXPECT_FALSE(parseModifiedValue(std::string("2024-01-01 00:00:00\0", 20)).has_value());
+}
+
+}  // namespace
+}  // namespace quill::funcdll

@@ -1,0 +1,59 @@
+// Small owners for SQLite handles and the rules the reader and the writer
+// share when they hand a file name to SQLite or report its failures.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace quill::funcdll {
+
+// The name under which SQLite is to open the file at path. SQLite takes a
+// name beginning with "file:" as a URI and ":memory:" or an empty name as
+// no file at all; a relative name is therefore given with "./" in front.
+std::string sqliteFileName(const char* path);
+
+// Raises OutOfMemory when rc says SQLite ran out of memory; otherwise
+// returns.
+void raiseIfOutOfMemory(int rc);
+
+// Closes the connection when it goes (also after a failed open).
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { close(); }
+
+  sqlite3* get() const noexcept { return db_; }
+  sqlite3** out() noexcept { return &db_; }
+  // The message of the last failure on this connection.
+  std::string message() const;
+  // Closes the connection; gives SQLite's result (SQLITE_OK when there
+  // was none to close).
+  int close() noexcept;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Finalizes the statement when it goes.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { finalize(); }
+
+  sqlite3_stmt* get() const noexcept { return stmt_; }
+  sqlite3_stmt** out() noexcept { return &stmt_; }
+  void finalize() noexcept {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace quill::funcdll

@@ -1,0 +1,39 @@
+// quillpack LibraryFile SourceDir: packs a tree of ".qef" files, as an
+// extraction with sub-directories leaves it, back into a function library.
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "failure.h"
+#include "pack_library.h"
+#include "text_codec.h"
+
+namespace {
+
+void reportFailure(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quill::platform::selectCodePage();
+  // A closed pipe shows as a failed write, not as death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (argc != 3) {
+    std::fputs("Usage:quillpack LibraryFile SourceDir\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  try {
+    quill::pack::packLibrary(argv[1], argv[2]);
+  } catch (const quill::Failure& failure) {
+    reportFailure(failure.message());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    reportFailure("Out of memory");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include "pack_library.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "failure.h"
+#include "funcdll.h"
+#include "group_path.h"
+#include "source_tree.h"
+
+namespace quill::pack {
+namespace {
+
+struct WriterDeleter {
+  // Discards the temporary file of a library that was not committed.
+  void operator()(FuncLibraryWriter* writer) const { FreeFuncLibrary(writer); }
+};
+
+void writeProgress(const std::string& line) {
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+    raiseFailure(kConsoleError, "Cannot write to standard output");
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> localTimeText(std::time_t when) {
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
+  const long year = local.tm_year + 1900L;
+  if (year < 1 || year > 9999) return std::nullopt;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04ld-%02d-%02d %02d:%02d:%02d", year, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  return std::string(text);
+}
+
+void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
+  const std::vector<SourceFile> files = listSourceFiles(sourceDir);
+  std::unique_ptr<FuncLibraryWriter, WriterDeleter> writer(CreateFuncLibrary(libraryFile.c_str()));
+  for (const SourceFile& file : files) {
+    const std::string path = joinPath(sourceDir, file.relativePath);
+    const SourceContent content = readSourceFile(path);
+    const std::string groupPath = groupPathFromDirectory(file.relativeDir);
+    const std::optional<std::string> modified = localTimeText(content.modified);
+    AddFuncToLibrary(writer.get(), file.name.c_str(), groupPath.c_str(), modified ? modified->c_str() : nullptr,
+                     content.bytes.data(), content.bytes.size());
+    writeProgress("Pack function: " + path + "\n");
+  }
+  // Output that was lost must not end in a library that looks complete.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) raiseFailure(kConsoleError, "Cannot write to standard output");
+  CommitFuncLibrary(writer.get());
+}
+
+}  // namespace quill::pack
