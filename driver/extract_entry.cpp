@@ -4,6 +4,7 @@
 #include "file_system.h"
 #include "func_library.h"
 #include "stamp_file_time.h"
+#include "stored_object_export.h"
 #include "text_codec.h"
 
 namespace quill {
@@ -78,6 +79,7 @@ bool extractEntry(ExtractionRun& run, int index) {
     const FuncEntry& entry = entryAt(run.list, index);
     if (!created) file.createOrTruncate(target.path);
     writeSourceFile(file, entry);
+    if (run.settings.createStmFile) exportStoredObject(entry, target.path);
     platform::writeOut("Extract function: " + target.path + "\n");
     return true;
   } catch (...) {

@@ -13,8 +13,9 @@ TEST(FailureReport, NamesKindModuleOffsetAndEndsTheMessageWithAPeriod) {
   EXPECT_TRUE(std::regex_match(report, std::regex("Exception LibraryFileError in module driver_tests at "
                                                    "[0-9A-F]{16}\\.\nCannot open \"x\"\\.\n\n")))
       << report;
-  EXPECT_EQ(formatFailureReport("K", here, "done.").substr(report.find('\n') - 0).find("done.\n\n") != std::string::npos,
-            true);
+  // A message that ends in a period gets no second one.
+  const std::string ended = formatFailureReport("K", here, "done.");
+  EXPECT_EQ(ended.substr(ended.find('\n') + 1), "done.\n\n");
 }
 
 TEST(FailureReport, APositionInNoModuleGivesTheProgramAndPositionLess4096) {

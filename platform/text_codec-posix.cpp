@@ -10,9 +10,11 @@
 namespace quill::platform {
 namespace {
 
-constexpr wchar_t kRawByteBase = 0xDC80;  // U+DC80 + byte for a byte that is no character
+// A byte that is no character stands as U+DC00 + byte, a lone low surrogate
+// that no code page decodes to (0x80 to 0xFF give U+DC80 to U+DCFF).
+constexpr wchar_t kRawByteBase = 0xDC00;
 
-bool isRawByteChar(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool isRawByteChar(wchar_t c) { return c >= 0xDC00 && c <= 0xDCFF; }
 
 bool isPlainAscii(const char* codeset) {
   return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||

@@ -1,8 +1,8 @@
 // Conversions between 8-bit text in the environment's code page and wide
 // text. They never fail and lose no byte: a byte that does not begin a
-// valid character becomes U+DC80 + byte on the way to wide text and the
-// same byte again on the way back; a character that the code page cannot
-// represent becomes "?".
+// valid character becomes U+DC00 + byte (U+DC80 to U+DCFF for the bytes
+// above 127) on the way to wide text and the same byte again on the way
+// back; a character that the code page cannot represent becomes "?".
 #pragma once
 
 #include <string>

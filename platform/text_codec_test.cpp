@@ -26,7 +26,7 @@ TEST_F(TextCodecUtf8, EveryByteSequenceComesBackUnchanged) {
 
 TEST_F(TextCodecUtf8, InvalidBytesBecomeStandInsAndCharactersStayWhole) {
   EXPECT_EQ(toWide("\xEF\xBC\x8F"), std::wstring(1, 0xFF0F));
-  EXPECT_EQ(toWide("a\x80"), (std::wstring{L'a', static_cast<wchar_t>(0xDC80 + 0x80)}));
+  EXPECT_EQ(toWide("a\x80"), (std::wstring{L'a', static_cast<wchar_t>(0xDC80)}));
 }
 
 TEST(TextCodec, UnrepresentableCharacterBecomesQuestionMark) {

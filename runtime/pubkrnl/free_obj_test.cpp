@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "pubkrnl.h"
+#include "qelkrnl.h"
+
+namespace {
+
+TEST(RuntimeState, IsOneValueForTheWholeProcess) {
+  void* state = GetGlobalL();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(GetGlobalL(), state);
+  EXPECT_EQ(IsGlobalL(state), 1);
+  int other = 0;
+  EXPECT_EQ(IsGlobalL(&other), 0);
+  EXPECT_EQ(IsGlobalL(nullptr), 0);
+}
+
+TEST(FreeObj, ReleasesTheObject) {
+  void* object = QEL_NewObject();
+  QEL_SetField(object, "name", "Calc", 4);
+  FreeObj(GetGlobalL(), object);
+  EXPECT_EQ(QEL_IsObject(object), 0);
+}
+
+TEST(FreeObj, RaisesForABadStateOrHandleAndReleasesNothing) {
+  void* object = QEL_NewObject();
+  void* released = QEL_NewObject();
+  FreeObj(GetGlobalL(), released);
+  int foreign = 0;
+
+  struct Case {
+    const char* what;
+    void* state;
+    void* object;
+  };
+  const std::vector<Case> cases = {
+      {"null state", nullptr, object},
+      {"foreign state", &foreign, object},
+      {"null object", GetGlobalL(), nullptr},
+      {"foreign object", GetGlobalL(), &foreign},
+      {"object released before", GetGlobalL(), released},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      FreeObj(c.state, c.object);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const quill::Failure& failure) {
+      EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
+      EXPECT_NE(std::string(failure.message()).find("FreeObj"), std::string::npos) << failure.message();
+    }
+    EXPECT_EQ(QEL_IsObject(object), 1);
+  }
+  FreeObj(GetGlobalL(), object);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Writing a file whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quill::runtime {
+
+// Writes bytes to a temporary file in the directory of path and renames it
+// over path, so that path shows either its old content or all of the new.
+// The new file gets mode 0666 less the umask. With replace false, anything
+// standing at path makes it fail (checked by the rename itself, so there is
+// no window in which another file could slip in). A directory at path is
+// never replaced. Raises "RuntimeError" with 'Cannot write "<path>": <reason>'
+// on any failure, after removing the temporary file.
+void writeFileWhole(const std::string& path, std::string_view bytes, bool replace);
+
+}  // namespace quill::runtime

@@ -1,0 +1,216 @@
+#include "qelutils.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "pubkrnl.h"
+#include "qelkrnl.h"
+#include "stm_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportObjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "export_obj_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    object_ = QEL_NewObject();
+  }
+  void TearDown() override {
+    FreeObj(GetGlobalL(), object_);
+    fs::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::string contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  static void writeFile(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  // The message of the RuntimeError that call raises, or a test failure.
+  static std::string runtimeErrorOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const quill::Failure& failure) {
+      EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
+      return failure.message();
+    }
+    ADD_FAILURE() << "no failure raised";
+    return std::string();
+  }
+
+  void exportTo(const std::string& file, unsigned char replace = 1) {
+    ExportObj(2, GetGlobalL(), object_, file.c_str(), 0, replace, 0);
+  }
+
+  fs::path dir_;
+  void* object_ = nullptr;
+};
+
+std::string le32(uint32_t value) {
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  return out;
+}
+
+TEST_F(ExportObjTest, WritesTheFieldsInTheOrderSet) {
+  const std::string source("x = 1;\r\n\0y\xFF", 11);
+  QEL_SetField(object_, "name", "Calc", 4);
+  QEL_SetField(object_, "group", "", 0);
+  QEL_SetField(object_, "source", source.data(), source.size());
+  QEL_SetField(object_, "name", "Sum", 3);
+  exportTo(path("Calc.qef.stm"));
+
+  const auto read = quill::test::readStmFile(path("Calc.qef.stm"));
+  ASSERT_TRUE(read.content) << read.error;
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(read.content->fields, (Fields{{"name", "Sum"}, {"group", ""}, {"source", source}}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
+}
+
+TEST_F(ExportObjTest, WritesTheExactLayout) {
+  QEL_SetField(object_, "k", "v\0", 2);
+  exportTo(path("a.stm"));
+
+  std::string expected = std::string("QSTM\x01\x00\x02\x00", 8) + le32(1) + le32(1) + "k" + le32(2) +
+                         std::string("v\0", 2);
+  expected += le32(static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(expected.data()), static_cast<uInt>(expected.size()))));
+  EXPECT_EQ(contents(path("a.stm")), expected);
+}
+
+TEST_F(ExportObjTest, GivesTheFileMode0666LessTheUmask) {
+  const mode_t saved = umask(027);
+  exportTo(path("a.stm"));
+  umask(saved);
+  struct stat info {};
+  ASSERT_EQ(stat(path("a.stm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(ExportObjTest, ReplacesAnExistingFileOnlyWhenAskedTo) {
+  QEL_SetField(object_, "name", "Calc", 4);
+  const std::string file = path("Calc.qef.stm");
+  writeFile(file, "old");
+
+  const std::string message = runtimeErrorOf([&] { exportTo(file, 0); });
+  EXPECT_EQ(message, "Cannot write \"" + file + "\": File exists");
+  EXPECT_EQ(contents(file), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
+
+  exportTo(file, 1);
+  EXPECT_TRUE(quill::test::readStmFile(file).content);
+}
+
+TEST_F(ExportObjTest, RaisesForArgumentsItDoesNotSupport) {
+  const std::string file = path("a.stm");
+  const char* target = file.c_str();
+  void* state = GetGlobalL();
+  void* object = object_;
+  void* released = QEL_NewObject();
+  FreeObj(state, released);
+  int foreign = 0;
+
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"format 0", [&] { ExportObj(0, state, object, target, 0, 1, 0); }},
+      {"format 3", [&] { ExportObj(3, state, object, target, 0, 1, 0); }},
+      {"options 1", [&] { ExportObj(2, state, object, target, 1, 1, 0); }},
+      {"options high bit", [&] { ExportObj(2, state, object, target, uint64_t{1} << 63, 1, 0); }},
+      {"replace 2", [&] { ExportObj(2, state, object, target, 0, 2, 0); }},
+      {"compress 1", [&] { ExportObj(2, state, object, target, 0, 1, 1); }},
+      {"null state", [&] { ExportObj(2, nullptr, object, target, 0, 1, 0); }},
+      {"foreign state", [&] { ExportObj(2, &foreign, object, target, 0, 1, 0); }},
+      {"null object", [&] { ExportObj(2, state, nullptr, target, 0, 1, 0); }},
+      {"foreign object", [&] { ExportObj(2, state, &foreign, target, 0, 1, 0); }},
+      {"released object", [&] { ExportObj(2, state, released, target, 0, 1, 0); }},
+      {"null path", [&] { ExportObj(2, state, object, nullptr, 0, 1, 0); }},
+      {"empty path", [&] { ExportObj(2, state, object, "", 0, 1, 0); }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(runtimeErrorOf(call).empty());
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(ExportObjTest, NeverReplacesADirectory) {
+  const std::string target = path("Calc.qef.stm");
+  fs::create_directory(target);
+  writeFile(target + "/inside", "kept");
+
+  for (unsigned char replace : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(replace));
+    EXPECT_NE(runtimeErrorOf([&] { exportTo(target, replace); }).find("Cannot write \"" + target + "\": "),
+              std::string::npos);
+    EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"}) << "the temporary file is left behind";
+    EXPECT_EQ(contents(target + "/inside"), "kept");
+  }
+}
+
+TEST_F(ExportObjTest, AFailedWriteLeavesTheTargetAsItWas) {
+  // A file size limit makes the write itself fail (EFBIG) once the
+  // temporary file has been made.
+  const std::string target = path("Calc.qef.stm");
+  writeFile(target, "old");
+  const std::string big(64 * 1024, 'x');
+  QEL_SetField(object_, "source", big.data(), big.size());
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  const auto savedSignal = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = runtimeErrorOf([&] { exportTo(target); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+
+  EXPECT_EQ(message, "Cannot write \"" + target + "\": File too large");
+  EXPECT_EQ(contents(target), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
+}
+
+TEST_F(ExportObjTest, RaisesWhenTheDirectoryIsMissing) {
+  const std::string target = path("missing/Calc.qef.stm");
+  EXPECT_EQ(runtimeErrorOf([&] { exportTo(target); }),
+            "Cannot write \"" + target + "\": No such file or directory");
+}
+
+TEST_F(ExportObjTest, WritesATargetWhoseNameLeavesNoRoomForASuffix) {
+  const std::string target = path(std::string(250, 'n') + ".stm");
+  exportTo(target);
+  EXPECT_TRUE(quill::test::readStmFile(target).content);
+  EXPECT_EQ(entries().size(), 1u);
+}
+
+}  // namespace

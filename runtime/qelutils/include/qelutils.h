@@ -1,0 +1,39 @@
+/* The stored-object export: writes a runtime object to a ".stm" file.
+ *
+ * The file, all numbers little-endian: "QSTM"; u16 version 1; the format
+ * byte; one zero byte; u32 field count; per field, in the order the fields
+ * were set, u32 key length, the key, u32 value length, the value; last u32
+ * CRC-32 (zlib's crc32) of every byte before it.
+ *
+ * Failures are raised as quill::Failure of kind "RuntimeError" (see
+ * failure.h), never returned. All calls come from one thread. */
+#ifndef QUILL_QELUTILS_H
+#define QUILL_QELUTILS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QELUTILS_API __attribute__((visibility("default")))
+
+/* Writes object to the file path, whole or not at all: the bytes go to a
+ * temporary file in the same directory, which is renamed over path once it
+ * is complete; the new file has mode 0666 less the umask.
+ *
+ * Supported: format 2 (stored object), options 0, compress 0; replace 1
+ * replaces an existing file, replace 0 raises when anything exists at path.
+ * Any other value raises, as do a null or foreign state, a null or foreign
+ * object and a null path. A failure to write raises with a message like
+ * 'Cannot write "x.qef.stm": No space left on device'; the temporary file is
+ * then removed and whatever stood at path is left as it was (a directory
+ * standing at path is never replaced). */
+QELUTILS_API void ExportObj(unsigned char format, void* state, void* object, const char* path,
+                            uint64_t options, unsigned char replace, unsigned char compress);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,21 @@
+/* What the double of libqelkrnl.so offers beyond the kernel's interface, for
+ * the other two doubles. */
+#ifndef QUILL_QELKRNL_DOUBLE_H
+#define QUILL_QELKRNL_DOUBLE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The number N of the log name objN of a handle that QEL_NewObject gave
+ * (1 for the first object of the process), also after the object has been
+ * deleted (handles are never given twice); 0 for any other value. */
+__attribute__((visibility("default"))) uint64_t QuillDouble_ObjectNumber(const void* object);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
