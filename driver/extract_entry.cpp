@@ -19,13 +19,6 @@ bool askToContinue(ExtractionRun& run, const char* failureLine, const std::strin
   return run.continueAnswer == "Y";
 }
 
-bool ensureDirectory(ExtractionRun& run, const std::string& dir) {
-  if (run.madeDirectories.count(dir) != 0) return true;
-  if (!platform::createDirectories(dir)) return false;
-  run.madeDirectories.insert(dir);
-  return true;
-}
-
 // The overwrite question for a file that exists; true when it is to be
 // replaced. "A" and "O" stand for the rest of the run.
 bool mayOverwrite(ExtractionRun& run, const std::string& path) {
@@ -59,7 +52,7 @@ bool extractEntry(ExtractionRun& run, int index) {
   if (run.filterInForce && !run.filter.matchesNamePattern(entryAt(run.list, index).name)) return true;
 
   const TargetPath target = run.composer.composeTargetPath(entryAt(run.list, index));
-  if (!target.contained || !ensureDirectory(run, target.dir))
+  if (!target.contained || !run.directories.ensure(target.dir))
     return askToContinue(run, "Create dir failured:", target.dir);
 
   // A create that finds nothing in the way answers the existence test at

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 
+#include "directory_maker.h"
 #include "funcdll.h"
 #include "name_filter.h"
 #include "run_settings.h"
@@ -24,8 +24,7 @@ struct ExtractionRun {
   const TargetPathComposer composer;
   std::string overwriteAnswer = "Y";
   std::string continueAnswer;
-  // Directories this run has made or found, so each is made once.
-  std::unordered_set<std::string> madeDirectories;
+  DirectoryMaker directories;
 };
 
 // Handles the entry of the given index. Gives false when the user answered

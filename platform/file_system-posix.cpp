@@ -18,13 +18,6 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool makeOneLevel(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  // EEXIST covers a directory, a link to one, and anything else standing
-  // there; only the first two count as made.
-  return errno == EEXIST && isDirectory(path);
-}
-
 [[noreturn]] void raiseFileError(const char* what, const std::string& path, int error) {
   raiseFailure(kFileError, describeSystemError(what, path, error));
 }
@@ -40,18 +33,13 @@ std::string currentDirectory() {
   return buffer.data();
 }
 
-bool createDirectories(const std::string& path) {
-  // The common case first: the directory is there, or only its last level
-  // is missing.
-  if (makeOneLevel(path)) return true;
-  if (errno != ENOENT) return false;
-  // Some parent is missing: make every level from the top down. "a//b" and
-  // a trailing "/" give empty levels, which are skipped.
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (path[slash - 1] == '/') continue;
-    if (!makeOneLevel(path.substr(0, slash))) return false;
-  }
-  return makeOneLevel(path);
+DirectoryStatus makeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return DirectoryStatus::kMade;
+  if (errno == ENOENT) return DirectoryStatus::kParentMissing;
+  // EEXIST covers a directory, a link to one, and anything else standing
+  // there; only the first two count.
+  if (errno == EEXIST && isDirectory(path)) return DirectoryStatus::kExisted;
+  return DirectoryStatus::kFailed;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -13,11 +13,15 @@ namespace quill::platform {
 // The current directory, absolute. Raises FileError when it cannot be read.
 std::string currentDirectory();
 
-// Creates the directory and every missing parent, mode 0777 less the
-// umask. Gives true when the directory exists afterwards (an existing
-// directory or a link to one counts as created), false when a level could
-// not be made or something else stands in the way.
-bool createDirectories(const std::string& path);
+enum class DirectoryStatus {
+  kMade,           // the directory was made, mode 0777 less the umask
+  kExisted,        // a directory (or a link to one) was there already
+  kParentMissing,  // a level above it does not exist
+  kFailed,         // anything else: a file in the way, no permission, ...
+};
+
+// Makes one directory level; its parent must exist.
+DirectoryStatus makeDirectory(const std::string& path);
 
 // True when the path names a regular file, following symbolic links.
 bool isRegularFile(const std::string& path);

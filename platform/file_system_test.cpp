@@ -22,19 +22,15 @@ class FileSystemTest : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(FileSystemTest, CreatesEveryMissingLevelAndAcceptsExistingOnes) {
-  const std::string deep = root_ + "/a//b/c/";
-  EXPECT_TRUE(createDirectories(deep));
-  EXPECT_TRUE(createDirectories(deep));
-  struct stat info;
-  ASSERT_EQ(::stat((root_ + "/a/b/c").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
-}
-
-TEST_F(FileSystemTest, AFileInTheWayIsAFailure) {
+TEST_F(FileSystemTest, MakingADirectorySaysWhatItFound) {
+  EXPECT_EQ(makeDirectory(root_ + "/a"), DirectoryStatus::kMade);
+  EXPECT_EQ(makeDirectory(root_ + "/a"), DirectoryStatus::kExisted);
+  EXPECT_EQ(makeDirectory(root_ + "/b/c"), DirectoryStatus::kParentMissing);
+  ASSERT_EQ(::symlink((root_ + "/a").c_str(), (root_ + "/link").c_str()), 0);
+  EXPECT_EQ(makeDirectory(root_ + "/link"), DirectoryStatus::kExisted);
   std::ofstream(root_ + "/f") << "x";
-  EXPECT_FALSE(createDirectories(root_ + "/f/"));
-  EXPECT_FALSE(createDirectories(root_ + "/f/g/h/"));
+  EXPECT_EQ(makeDirectory(root_ + "/f"), DirectoryStatus::kFailed);
+  EXPECT_EQ(makeDirectory(root_ + "/f/g"), DirectoryStatus::kFailed);
 }
 
 TEST_F(FileSystemTest, ExclusiveCreateReportsWhatStandsThere) {

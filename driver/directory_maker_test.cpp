@@ -1,0 +1,46 @@
+#include "directory_maker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace quill {
+namespace {
+
+class DirectoryMakerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quill-dirs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  bool isDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  std::string root_;
+};
+
+TEST_F(DirectoryMakerTest, MakesEveryMissingLevelWhateverTheSeparators) {
+  DirectoryMaker maker;
+  EXPECT_TRUE(maker.ensure(root_ + "/a//b/c/"));
+  EXPECT_TRUE(isDirectory(root_ + "/a/b/c"));
+  EXPECT_TRUE(maker.ensure(root_ + "/a/b/c"));
+  EXPECT_TRUE(maker.ensure(root_ + "/a/x/../y/"));
+  EXPECT_TRUE(isDirectory(root_ + "/a/y"));
+  EXPECT_TRUE(maker.ensure("/"));
+}
+
+TEST_F(DirectoryMakerTest, AFileInTheWayAtAnyLevelIsAFailure) {
+  std::ofstream(root_ + "/f") << "x";
+  DirectoryMaker maker;
+  EXPECT_FALSE(maker.ensure(root_ + "/f/"));
+  EXPECT_FALSE(maker.ensure(root_ + "/f/g/h/"));
+  EXPECT_FALSE(maker.ensure(root_ + "/missing/../f/g/"));
+}
+
+}  // namespace
+}  // namespace quill
