@@ -1,0 +1,94 @@
+// Standard output or input that fails: the run ends with status 1 and a
+// "ConsoleError" report on standard error, never silently with status 0 and
+// never by a signal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+struct OutputFailureCase {
+  const char* what;
+  StdoutMode mode;
+  std::string path;
+};
+
+const std::vector<OutputFailureCase> kOutputFailures = {
+    {"a full device", StdoutMode::kPath, "/dev/full"},
+    {"a pipe whose reader is gone", StdoutMode::kClosedPipe, ""},
+};
+
+TEST(ConsoleFailure, LostProgressOutputEndsWithStatusOne) {
+  for (const OutputFailureCase& c : kOutputFailures) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    RunResult run = runQuillsep({"lib.qfl", "out"},
+                                {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+    // A file written before the failure showed stays as it is.
+    if (pathExists(dir / "out/A.qef")) {
+      EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
+    }
+  }
+}
+
+TEST(ConsoleFailure, LostUsageTextEndsWithStatusOne) {
+  for (const OutputFailureCase& c : kOutputFailures) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunResult run =
+        runQuillsep({}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  }
+}
+
+TEST(ConsoleFailure, QuestionThatCannotBeShownIsNotAnswered) {
+  // The question is flushed before its answer is read; when that fails the
+  // run ends there, even though an answer is waiting.
+  for (const OutputFailureCase& c : kOutputFailures) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
+    dir.makeDir("out");
+    writeFileBytes(dir / "out/A.qef", "old");
+    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(),
+                                                     .stdinBytes = "Y\n",
+                                                     .stdoutMode = c.mode,
+                                                     .stdoutPath = c.path});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
+    EXPECT_FALSE(pathExists(dir / "out/B.qef"));
+  }
+}
+
+TEST(ConsoleFailure, UnreadableInputEndsWithStatusOne) {
+  // A directory as standard input: reading fails, which is not the end of input.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/A.qef", "old");
+  RunResult run = runQuillsep(
+      {"lib.qfl", "out"},
+      {.cwd = dir.path(), .stdinMode = StdinMode::kPath, .stdinPath = dir.path()});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, overwriteQuestion("out/A.qef"));
+  EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
+  EXPECT_FALSE(pathExists(dir / "out/B.qef"));
+}
+
+}  // namespace
+}  // namespace quill::e2e

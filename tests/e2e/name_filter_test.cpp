@@ -1,0 +1,85 @@
+// The name pattern of the third argument: a case-insensitive, unanchored
+// Perl-compatible search over the function name.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+const std::vector<std::string> kNames = {"Calc", "CALC", "MyCalcTool", "", "Sum2", "Other"};
+
+struct FilterCase {
+  std::string pattern;
+  std::vector<std::string> taken;  // in list order
+};
+
+TEST(NameFilter, PatternSelectsFunctions) {
+  const std::vector<std::string> all = kNames;
+  const std::vector<FilterCase> cases = {
+      {"*", all},
+      {"", all},
+      {".*", all},  // the empty name included
+      {" *", all},  // only exactly "*" bypasses the filter; " *" matches everywhere anyway
+      {"calc", {"Calc", "CALC", "MyCalcTool"}},
+      {"^calc$", {"Calc", "CALC"}},
+      {"TOOL", {"MyCalcTool"}},
+      {"^$", {""}},
+      {"(", {}},
+      {"**", {}},
+      {"[", {}},
+      // Perl-only constructs: a POSIX regular expression library reads them
+      // differently or refuses them.
+      {"\\d", {"Sum2"}},
+      {"^(?=my)", {"MyCalcTool"}},
+      {"calc(?!tool)", {"Calc", "CALC"}},
+      {"(?-i)^calc", {}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE("pattern \"" + c.pattern + "\"");
+    TempDir dir;
+    std::vector<FunctionRow> rows;
+    for (const std::string& name : kNames) rows.push_back(function(name, "src:" + name));
+    writeLibrary(dir / "lib.qfl", rows);
+
+    RunResult run = runQuillsep({"lib.qfl", "out", c.pattern}, {.cwd = dir.path()});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.err, "");
+    std::string expectedOut;
+    std::vector<std::string> expectedFiles;
+    for (const std::string& name : c.taken) {
+      expectedOut += extracted("out/" + name + ".qef");
+      expectedFiles.push_back(name + ".qef");
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(run.out, expectedOut);
+    TreeSnapshot out = snapshotTree(dir / "out");
+    EXPECT_THAT(treePaths(out), ElementsAreArray(expectedFiles));
+    for (const std::string& name : c.taken) {
+      EXPECT_EQ(out[name + ".qef"].bytes, "src:" + name);
+    }
+  }
+}
+
+TEST(NameFilter, RejectedEntryLeavesNoTraceAndTheWalkGoesOn) {
+  // The rejected first entry would need a directory and draw a question.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Skip", "s", "Deep;Er"), function("Keep", "k", "G")});
+  dir.makeDir("out/Deep/Er");
+  writeFileBytes(dir / "out/Deep/Er/Skip.qef", "old");
+  RunResult run = runQuillsep({"lib.qfl", "out", "^k", "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/G/Keep.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/Deep/Er/Skip.qef"), "old");
+  EXPECT_EQ(readFileBytes(dir / "out/G/Keep.qef"), "k");
+}
+
+}  // namespace
+}  // namespace quill::e2e

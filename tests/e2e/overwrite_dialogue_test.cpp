@@ -1,0 +1,184 @@
+// The console dialogue of a run: the overwrite question with its standing
+// answers, and the two "Continue?[Y|N]" dialogues after a failure.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// Entries A, B, C, D in this order; A, B and D exist already, C does not.
+struct OverwriteCase {
+  std::string input;
+  std::string out;           // with Q(x) the question and X(x) the progress line
+  std::string overwritten;   // the letters whose file holds the new text afterwards
+};
+
+std::string q(char letter) { return overwriteQuestion(std::string("out/") + letter + ".qef"); }
+std::string x(char letter) { return extracted(std::string("out/") + letter + ".qef"); }
+
+TEST(OverwriteDialogue, AnswersAndStandingAnswers) {
+  const std::vector<OverwriteCase> cases = {
+      {"Y\nY\nY\n", q('A') + x('A') + q('B') + x('B') + x('C') + q('D') + x('D'), "ABCD"},
+      {"y\nn\nn\n", q('A') + x('A') + q('B') + x('C') + q('D'), "AC"},
+      {"y\r\n", q('A') + x('A') + q('B') + x('C') + q('D'), "AC"},
+      {"A\n", q('A') + x('A') + x('B') + x('C') + x('D'), "ABCD"},
+      {"a\n", q('A') + x('A') + x('B') + x('C') + x('D'), "ABCD"},
+      {"N\nA\n", q('A') + q('B') + x('B') + x('C') + x('D'), "BCD"},
+      {"O\n", q('A') + x('C'), "C"},
+      {"o\n", q('A') + x('C'), "C"},
+      {"n\no\n", q('A') + q('B') + x('C'), "C"},
+      {"yes\ny\n", q('A') + q('B') + x('B') + x('C') + q('D'), "BC"},
+      {"all\nY\n", q('A') + q('B') + x('B') + x('C') + q('D'), "BC"},
+      {" y\ny \nY\n", q('A') + q('B') + x('C') + q('D') + x('D'), "CD"},
+      {"\n\nY\n", q('A') + q('B') + x('C') + q('D') + x('D'), "CD"},
+      {"", q('A') + q('B') + x('C') + q('D'), "C"},  // at the end of input: empty answers
+  };
+  for (const OverwriteCase& c : cases) {
+    SCOPED_TRACE("input \"" + c.input + "\"");
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B"),
+                                   function("C", "new C"), function("D", "new D")});
+    dir.makeDir("out");
+    for (const char* letter : {"A", "B", "D"}) {
+      writeFileBytes(dir / ("out/" + std::string(letter) + ".qef"), "old");
+    }
+    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = c.input});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    for (char letter : std::string("ABCD")) {
+      bool fresh = c.overwritten.find(letter) != std::string::npos;
+      EXPECT_EQ(readFileBytes(dir / (std::string("out/") + letter + ".qef")),
+                fresh ? std::string("new ") + letter : std::string("old"))
+          << letter;
+    }
+  }
+}
+
+// A front end that drives the tool through pipes answers only what it has
+// seen; a question still held in the tool's buffer would hang the run.
+TEST(OverwriteDialogue, EveryQuestionIsVisibleBeforeItsAnswerIsRead) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B", "Tools"),
+                                 function("C", "new C")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/A.qef", "old");
+  writeFileBytes(dir / "out/Tools", "a file where the directory should be");
+  RunOptions options{.cwd = dir.path(),
+                     .dialogue = {{q('A'), "y\n"}, {kContinue, "y\n"}},
+                     .timeoutSeconds = 30};
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, options);
+  EXPECT_FALSE(run.timedOut) << run.describe();
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, q('A') + x('A') + dirFailure("out/Tools/") + x('C'));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "new A");
+}
+
+// Both failure dialogues, each over the answers that go on and those that
+// stop; the entry after the failing one shows whether the run went on.
+TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
+  struct Failure {
+    const char* what;
+    void (*prepare)(const TempDir&);
+    std::string out;
+  };
+  const std::vector<Failure> failures = {
+      {"a file stands where the group directory goes",
+       [](const TempDir& dir) { writeFileBytes(dir / "out/Tools", "in the way"); },
+       dirFailure("out/Tools/")},
+      {"a directory stands at the target path (no question is asked)",
+       [](const TempDir& dir) { dir.makeDir("out/Tools/Bad.qef"); },
+       writeFailure("out/Tools/Bad.qef")},
+  };
+  struct Answer {
+    std::string input;
+    bool goesOn;
+  };
+  const std::vector<Answer> answers = {{"Y\n", true},  {"y\n", true},   {"y\r\n", true},
+                                       {"N\n", false}, {"yes\n", false}, {" y\n", false},
+                                       {"\n", false},  {"", false}};
+  for (const Failure& failure : failures) {
+    for (const Answer& answer : answers) {
+      SCOPED_TRACE(std::string(failure.what) + ", answer \"" + answer.input + "\"");
+      TempDir dir;
+      writeLibrary(dir / "lib.qfl", {function("Bad", "bad", "Tools"), function("Next", "next")});
+      dir.makeDir("out");
+      failure.prepare(dir);
+      RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"},
+                                  {.cwd = dir.path(), .stdinBytes = answer.input});
+      EXPECT_EQ(run.exitStatus, 0) << run.describe();
+      EXPECT_EQ(run.out, failure.out + (answer.goesOn ? extracted("out/Next.qef") : ""));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(pathExists(dir / "out/Next.qef"), answer.goesOn);
+    }
+  }
+}
+
+TEST(ContinueDialogue, EachDialogueReadsItsOwnAnswer) {
+  // "Y" to the first failure must not carry over to the second.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("../One", "1"), function("Two", "2", "T"),
+                                 function("Three", "3")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/T", "in the way");
+  RunResult run =
+      runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = "Y\n"});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, dirFailure("out/../") + dirFailure("out/T/"));
+  EXPECT_FALSE(pathExists(dir / "out/Three.qef"));
+}
+
+TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
+  // A directory where the ".stm" file goes makes the export fail after the
+  // ".qef" file has been written and dated; that file stays.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new A", "", "2021-03-04 09:15:51"),
+                                 function("B", "new B")});
+  dir.makeDir("out/A.qef.stm");
+  RunResult run =
+      runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(), .stdinBytes = "N\n"});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, writeFailure("out/A.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "new A");
+  EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec,
+            localEpoch("UTC", 2021, 3, 4, 9, 15, 50));
+  EXPECT_FALSE(pathExists(dir / "out/B.qef"));
+}
+
+TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
+  std::string setpriv = setprivPath();
+  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root may write read-only files";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B")});
+  chmod((dir / "lib.qfl").c_str(), 0644);
+  std::string out = dir.makeDir("out");
+  chmod(out.c_str(), 0777);
+  writeFileBytes(dir / "out/A.qef", "old");
+  chmod((dir / "out/A.qef").c_str(), 0444);
+
+  RunResult probe = runProcess(setpriv, asNobody(copyOfQuillsep(dir.makeDir("bin")), {}));
+  if (probe.out != kUsage) {
+    GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
+  }
+  RunResult run = runProcess(setpriv, asNobody(dir / "bin/quillsep", {"lib.qfl", "out"}),
+                             {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
+  EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "new B");
+}
+
+}  // namespace
+}  // namespace quill::e2e

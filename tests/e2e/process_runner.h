@@ -1,0 +1,85 @@
+// Runs a program as a child process with a chosen argument list, standard
+// input, standard output, environment and working directory, and gives back
+// what it printed and how it ended.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quill::e2e {
+
+// One step of a dialogue: wait until standard output holds `prompt` (after
+// everything that earlier steps waited for), then send `answer`.
+struct Exchange {
+  std::string prompt;
+  std::string answer;
+};
+
+enum class StdinMode {
+  kBytes,   // `stdinBytes` are written, then the input ends (empty: at its end)
+  kPath,    // the file or directory at `stdinPath` is opened read-only
+  kClosed,  // descriptor 0 is closed altogether
+};
+
+enum class StdoutMode {
+  kCapture,     // a pipe that the runner reads
+  kPath,        // the file at `stdoutPath` (for example /dev/full)
+  kClosedPipe,  // a pipe whose read end was closed before the child starts
+};
+
+struct RunOptions {
+  std::string cwd{};  // empty: the runner's own
+  std::optional<std::string> argv0{};  // empty: the program path
+  StdinMode stdinMode = StdinMode::kBytes;
+  std::string stdinBytes{};
+  std::string stdinPath{};
+  // Used in place of `stdinBytes` when not empty: answers are withheld until
+  // their prompt has been printed, so a child that does not flush hangs.
+  std::vector<Exchange> dialogue{};
+  StdoutMode stdoutMode = StdoutMode::kCapture;
+  std::string stdoutPath{};
+  // Environment changes on top of the base environment: a value sets the
+  // variable, nullopt removes it. The base is the runner's environment
+  // without any LANG/LC_* variable, with LC_ALL=C and TZ=UTC.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env{};
+  int timeoutSeconds = 60;  // generous: only there so a hang fails the test
+};
+
+struct RunResult {
+  int exitStatus = -1;  // -1 when the child did not exit normally
+  int termSignal = 0;   // the signal that ended it, 0 if none
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+  std::string describe() const;  // status summary plus both outputs, for messages
+};
+
+// Starts `program` with `args` (argv[1...]) and waits for it. SIGPIPE is
+// set back to its default in the child so that the child's own handling is
+// what is tested. Raises std::runtime_error when the child cannot be set up.
+RunResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// The programs under test.
+const std::string& quillsepPath();
+const std::string& quillpackPath();
+
+RunResult runQuillsep(const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The path of setpriv when present, else empty; used to run a program as
+// the unprivileged user 65534.
+std::string setprivPath();
+std::vector<std::string> asNobody(const std::string& program, std::vector<std::string> args);
+
+// The component libraries that quillsep needs beside it.
+extern const char* const kComponentLibraries[4];
+
+// Copies quillsep and its component libraries into `dir` (which must exist)
+// and gives the copy's path. The copy runs from there for any user, also
+// when the build tree is not readable to them.
+std::string copyOfQuillsep(const std::string& dir);
+
+}  // namespace quill::e2e

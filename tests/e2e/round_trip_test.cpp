@@ -1,0 +1,162 @@
+// quillpack turns a tree of ".qef" files into a library, and quillsep "/d"
+// turns that library back into the same tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const char* const kZone = "America/New_York";
+
+// Only the ".qef" files of a snapshot.
+TreeSnapshot sourceFiles(const TreeSnapshot& tree) {
+  TreeSnapshot files;
+  for (const auto& [path, node] : tree) {
+    if (!node.isDirectory && !node.isSymlink && path.size() > 4 && path.ends_with(".qef")) files.emplace(path, node);
+  }
+  return files;
+}
+
+// Packs `tree`, extracts the library into a new directory and expects the
+// same ".qef" files there, byte for byte, with times in the 2-second grid.
+void expectRoundTrip(const TempDir& work, const std::string& tree) {
+  RunOptions options{.cwd = work.path(), .env = {{"TZ", kZone}}};
+  RunResult pack = runQuillpack({work / "lib.qfl", tree}, options);
+  ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
+  RunResult extract = runQuillsep({"lib.qfl", "back", "*", "/d"}, options);
+  ASSERT_EQ(extract.exitStatus, 0) << extract.describe();
+  EXPECT_EQ(extract.err, "");
+
+  TreeSnapshot original = sourceFiles(snapshotTree(tree));
+  TreeSnapshot back = snapshotTree(work / "back");
+  EXPECT_THAT(treePaths(sourceFiles(back)), ElementsAreArray(treePaths(original)));
+  for (const auto& [path, node] : original) {
+    SCOPED_TRACE(path);
+    if (!back.count(path)) continue;
+    EXPECT_EQ(back[path].bytes, node.bytes);
+    time_t difference = node.mtime.tv_sec - back[path].mtime.tv_sec;
+    EXPECT_TRUE(difference >= 0 && difference < 2)
+        << "packed " << node.mtime.tv_sec << ", extracted " << back[path].mtime.tv_sec;
+  }
+}
+
+TEST(RoundTrip, PackedTreeExtractsToTheSameTree) {
+  TempDir work;
+  std::string tree = work.makeDir("tree");
+  struct File {
+    std::string path;
+    std::string bytes;
+    int second;  // of 2021-03-04 09:15
+  };
+  const std::vector<File> files = {
+      {"top.qef", "top\r\nline\rend", 50},
+      {"Tools/Empty.qef", "", 51},
+      {"Tools/Math/Calc.qef", "x := 1;\n\xc3\xa9\xff\x80\n", 0},
+      {"A\uFF0FB/x\uFF1Ay/Odd.qef", "odd", 59},
+      {"Tools/\uFF0B\uFF0A\uFF1F\u201C\uFF1D\uFF0C\uFF5C\u3009\u3008/Sym.qef", "sym", 2},
+  };
+  for (const File& file : files) {
+    std::filesystem::create_directories(std::filesystem::path(tree + "/" + file.path).parent_path());
+    writeFileBytes(tree + "/" + file.path, file.bytes);
+    setFileMtime(tree + "/" + file.path, localEpoch(kZone, 2021, 3, 4, 9, 15, file.second));
+  }
+  // Passed over by quillpack.
+  writeFileBytes(tree + "/notes.txt", "not a function");
+  writeFileBytes(tree + "/Tools/Math/Calc.qef.stm", "QSTM");
+  std::filesystem::create_symlink("top.qef", tree + "/link.qef");
+
+  expectRoundTrip(work, tree);
+
+  // The rows, in the byte order of the relative paths.
+  std::vector<StoredFunction> rows = readLibrary(work / "lib.qfl");
+  std::vector<std::pair<std::string, std::string>> namesAndGroups;
+  for (const StoredFunction& row : rows) {
+    namesAndGroups.emplace_back(row.name.value_or("<NULL>"), row.groupPath.value_or("<NULL>"));
+  }
+  EXPECT_THAT(namesAndGroups,
+              ElementsAreArray(std::vector<std::pair<std::string, std::string>>{
+                  {"Odd", "A/B;x:y"},
+                  {"Empty", "Tools"},
+                  {"Calc", "Tools;Math"},
+                  {"Sym", "Tools;+*?\"=,|><"},
+                  {"top", ""},
+              }));
+}
+
+TEST(RoundTrip, QuillpackReportsEveryPackedFile) {
+  TempDir work;
+  std::string tree = work.makeDir("tree/G");
+  writeFileBytes(work / "tree/b.qef", "b");
+  writeFileBytes(work / "tree/G/a.qef", "a");
+  RunResult pack = runQuillpack({"lib.qfl", "tree"}, {.cwd = work.path()});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
+  std::istringstream lines(pack.out);
+  std::vector<std::string> reported;
+  for (std::string line; std::getline(lines, line);) reported.push_back(line);
+  ASSERT_EQ(reported.size(), 2u) << pack.out;
+  EXPECT_TRUE(reported[0].starts_with("Pack function: ") && reported[0].ends_with("G/a.qef"))
+      << reported[0];
+  EXPECT_TRUE(reported[1].starts_with("Pack function: ") && reported[1].ends_with("b.qef"))
+      << reported[1];
+  EXPECT_TRUE(pack.out.ends_with("\n"));
+}
+
+TEST(RoundTrip, QuillpackCommandLine) {
+  TempDir work;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"lib.qfl"}, {"lib.qfl", "tree", "extra"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult usage = runQuillpack(args, {.cwd = work.path()});
+    EXPECT_EQ(usage.exitStatus, 0) << usage.describe();
+    EXPECT_EQ(usage.out, "Usage:quillpack LibraryFile SourceDir\n");
+  }
+  RunResult missing = runQuillpack({"lib.qfl", "no-such-dir"}, {.cwd = work.path()});
+  EXPECT_EQ(missing.exitStatus, 1) << missing.describe();
+  EXPECT_NE(missing.err, "");
+  EXPECT_THAT(snapshotTree(work.path()), IsEmpty());
+}
+
+TEST(RoundTrip, BundledExamples) {
+  const std::string examples = QUILL_EXAMPLES_DIR;
+  std::vector<std::string> libraries;
+  bool hasSources = false;
+  std::error_code error;
+  if (std::filesystem::is_directory(examples, error)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(examples)) {
+      if (!entry.is_regular_file()) continue;
+      if (entry.path().extension() == ".qef") hasSources = true;
+      if (entry.path().extension() == ".qfl") libraries.push_back(entry.path().string());
+    }
+  }
+  if (!hasSources && libraries.empty()) GTEST_SKIP() << "no examples in " << examples;
+  if (hasSources) {
+    SCOPED_TRACE(examples);
+    TempDir work;
+    expectRoundTrip(work, examples);
+  }
+  // A bundled library: extract it, and the extracted tree must survive a
+  // round trip of its own.
+  for (const std::string& library : libraries) {
+    SCOPED_TRACE(library);
+    TempDir work;
+    RunResult extract = runQuillsep({library, "tree", "*", "/d"},
+                                    {.cwd = work.path(), .env = {{"TZ", kZone}}});
+    ASSERT_EQ(extract.exitStatus, 0) << extract.describe();
+    expectRoundTrip(work, work / "tree");
+  }
+}
+
+}  // namespace
+}  // namespace quill::e2e

@@ -1,0 +1,182 @@
+// Where a function's file goes: PathName, the group levels with their
+// look-alike substitutions, the name, backslashes as separators, and the
+// refusal of every path that would leave PathName.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct PathCase {
+  std::string pathName;
+  Cell groupPath;
+  std::string name;
+  std::string options;  // fourth argument
+  std::string printed;  // the path in the progress line
+  std::string file;     // where the file lands, relative to the working directory
+};
+
+TEST(TargetPath, Composition) {
+  const std::vector<PathCase> cases = {
+      {"out", text("Tools;Math"), "Calc", "", "out/Calc.qef", "out/Calc.qef"},
+      {"out", text("Tools;Math"), "Calc", "/o", "out/Calc.qef", "out/Calc.qef"},
+      {"out", text(""), "Calc", "/d", "out/Calc.qef", "out/Calc.qef"},
+      {"out", null(), "Calc", "/d", "out/Calc.qef", "out/Calc.qef"},
+      {"out", text("Tools"), "Calc", "/d", "out/Tools/Calc.qef", "out/Tools/Calc.qef"},
+      {"out", text("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef",
+       "out/Tools/Math/Calc.qef"},
+      {"out", blob("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef",
+       "out/Tools/Math/Calc.qef"},
+      {"out", text("A/B;x:y"), "Calc", "/d", "out/A\uFF0FB/x\uFF1Ay/Calc.qef",
+       "out/A\uFF0FB/x\uFF1Ay/Calc.qef"},
+      // Empty groups keep their doubled separators in the printed path.
+      {"out", text("Tools;"), "Calc", "/d", "out/Tools//Calc.qef", "out/Tools/Calc.qef"},
+      {"out", text(";Tools"), "Calc", "/d", "out//Tools/Calc.qef", "out/Tools/Calc.qef"},
+      {"out", text("A;;B"), "Calc", "/d", "out/A//B/Calc.qef", "out/A/B/Calc.qef"},
+      {"out/", text(""), "Calc", "", "out//Calc.qef", "out/Calc.qef"},
+      {"out/", text("G"), "Calc", "/d", "out//G/Calc.qef", "out/G/Calc.qef"},
+      // Backslashes are separators wherever they come from.
+      {"out", text("A\\B"), "Calc", "/d", "out/A/B/Calc.qef", "out/A/B/Calc.qef"},
+      {"out", text(""), "Sub\\Calc", "", "out/Sub/Calc.qef", "out/Sub/Calc.qef"},
+      {"out\\sub", text(""), "Calc", "", "out/sub/Calc.qef", "out/sub/Calc.qef"},
+      // The name is never substituted; a slash in it is a separator.
+      {"out", text("G"), "a?b:c*d", "/d", "out/G/a?b:c*d.qef", "out/G/a?b:c*d.qef"},
+      {"out", text(""), "x/Calc", "", "out/x/Calc.qef", "out/x/Calc.qef"},
+      {"out", text(""), "/Calc", "", "out//Calc.qef", "out/Calc.qef"},
+      {"out", text(""), "", "", "out/.qef", "out/.qef"},
+      // Dots and spaces stay; ".." that stays below PathName passes.
+      {"out", text(" a. b ;."), "Calc", "/d", "out/ a. b /./Calc.qef", "out/ a. b /Calc.qef"},
+      {"out", text("Tools;.."), "Calc", "/d", "out/Tools/../Calc.qef", "out/Calc.qef"},
+      {"out", text("Tools;..;Math"), "Calc", "/d", "out/Tools/../Math/Calc.qef",
+       "out/Math/Calc.qef"},
+      // Bytes that are no character of the code page pass through unchanged.
+      {"out", text("\xff\xfe"), "N\xe9\xff", "/d", "out/\xff\xfe/N\xe9\xff.qef",
+       "out/\xff\xfe/N\xe9\xff.qef"},
+      {"out", text("\xc3\xa9t\xc3\xa9"), "Calc", "/d", "out/\xc3\xa9t\xc3\xa9/Calc.qef",
+       "out/\xc3\xa9t\xc3\xa9/Calc.qef"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath.bytes + "\", name \"" +
+                 c.name + "\", options \"" + c.options + "\"");
+    TempDir dir;
+    FunctionRow row = function(c.name, "body");
+    row.groupPath = c.groupPath;
+    writeLibrary(dir / "lib.qfl", {row});
+    std::vector<std::string> args = {"lib.qfl", c.pathName};
+    if (!c.options.empty()) args.insert(args.end(), {"*", c.options});
+    RunResult run = runQuillsep(args, {.cwd = dir.path()});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, extracted(c.printed));
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(pathExists(dir / c.file)) << run.describe();
+    EXPECT_EQ(readFileBytes(dir / c.file), "body");
+  }
+}
+
+TEST(TargetPath, EveryReservedCharacterOfAGroupBecomesItsLookAlike) {
+  struct Row {
+    std::string character;
+    std::string substitute;  // UTF-8, the C locale's code page here
+  };
+  const std::vector<Row> rows = {
+      {"/", "\uFF0F"},  {"|", "\uFF5C"}, {">", "\u3009"}, {"<", "\u3008"},
+      {":", "\uFF1A"},  {"+", "\uFF0B"}, {"*", "\uFF0A"}, {"?", "\uFF1F"},
+      {"\"", "\u201C"}, {"=", "\uFF1D"}, {",", "\uFF0C"},
+  };
+  TempDir dir;
+  std::vector<FunctionRow> library;
+  std::string expectedOut;
+  std::vector<std::string> expectedFiles;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string name = "F" + std::to_string(i);
+    library.push_back(function(name, "s", "a" + rows[i].character + "b;" + rows[i].character));
+    std::string path = "a" + rows[i].substitute + "b/" + rows[i].substitute + "/" + name + ".qef";
+    expectedOut += extracted("out/" + path);
+    expectedFiles.push_back(path);
+  }
+  // All eleven in one group, in reverse table order: still one level.
+  std::string allCharacters;
+  std::string allSubstitutes;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    allCharacters += it->character;
+    allSubstitutes += it->substitute;
+  }
+  library.push_back(function("All", "s", allCharacters));
+  expectedOut += extracted("out/" + allSubstitutes + "/All.qef");
+  expectedFiles.push_back(allSubstitutes + "/All.qef");
+  writeLibrary(dir / "lib.qfl", library);
+
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, expectedOut);
+  for (const std::string& path : expectedFiles) {
+    EXPECT_TRUE(pathExists(dir / ("out/" + path))) << path;
+  }
+}
+
+struct RefusalCase {
+  std::string pathName;
+  std::string groupPath;
+  std::string name;
+  std::string targetDir;  // as printed after "Create dir failured:"
+};
+
+// The working directory is three levels down in a fresh directory, so that
+// every way out still lands somewhere the test can see.
+TEST(TargetPath, ContainmentRefusesEveryWayOutOfPathName) {
+  const std::string unique = "quill-e2e-" + std::to_string(getpid());
+  const std::vector<RefusalCase> cases = {
+      {"out", "..", "Calc", "out/../"},
+      {"out", "Tools;..;..", "Calc", "out/Tools/../../"},
+      {"out", "..\\..", "Calc", "out/../../"},
+      {"out", "", "../Calc", "out/../"},
+      {"out", "", "..\\Calc", "out/../"},
+      {"out", "", "Sub/../../Calc", "out/Sub/../../"},
+      {"out", "", "../out2/Calc", "out/../out2/"},  // a sibling that shares the prefix
+      {"out", "..;out2", "Calc", "out/../out2/"},
+      {"", "", unique, "/"},
+      {"", "G", unique, "/G/"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath + "\", name \"" +
+                 c.name + "\"");
+    TempDir dir;
+    std::string cwd = dir.makeDir("a/b/c");
+    writeLibrary(cwd + "/lib.qfl",
+                 {function(c.name, "escaped", c.groupPath), function("After", "after")});
+    TreeSnapshot before = snapshotTree(dir.path());
+    RunResult run = runQuillsep({"lib.qfl", c.pathName, "*", "/d"},
+                                {.cwd = cwd, .stdinBytes = "N\n"});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, dirFailure(c.targetDir));
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray(treePaths(before)));
+    if (c.pathName.empty()) {
+      EXPECT_FALSE(pathExists("/" + unique + ".qef"));
+      EXPECT_FALSE(pathExists("/G/" + unique + ".qef"));
+      unlink(("/" + unique + ".qef").c_str());
+      unlink(("/G/" + unique + ".qef").c_str());
+    }
+  }
+}
+
+TEST(TargetPath, RefusedEntryAnsweredYesGoesOnWithTheNextEntry) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("../Calc", "escaped"), function("After", "after")});
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "y\n"});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, dirFailure("out/../") + extracted("out/After.qef"));
+  EXPECT_THAT(treePaths(snapshotTree(dir.path())),
+              ElementsAreArray({"lib.qfl", "out/", "out/After.qef"}));
+}
+
+}  // namespace
+}  // namespace quill::e2e
