@@ -47,11 +47,11 @@ class QUILL_EXPORT Failure : public std::exception, public FailureInfo {
 
 // Lack of memory is a std::bad_alloc, so that code which handles that keeps
 // working, and a failure with a position like every other. Making one
-// allocates nothing.
+// allocates nothing: its message fits the string's own small buffer.
 class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
  public:
   explicit OutOfMemory(const void* position) noexcept
-      : FailureInfo(kOutOfMemory, std::string(), position) {}
+      : FailureInfo(kOutOfMemory, std::string("Out of memory"), position) {}
   const char* what() const noexcept override { return kOutOfMemory; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <unwind.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -85,7 +86,40 @@ std::string demangledCurrentType() {
   return name;
 }
 
-void raiseOutOfMemory() { throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0))); }
+// True for the modules that hold the allocator itself: the position of a
+// lack of memory is the first frame outside them, the code that asked.
+bool isAllocatorModule(const void* position) {
+  Dl_info info{};
+  if (::dladdr(position, &info) == 0 || info.dli_fname == nullptr) return false;
+  const char* name = baseName(info.dli_fname);
+  for (const char* prefix : {"libstdc++.", "libc.", "libgcc_s.", "libasan.", "libubsan."}) {
+    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
+struct AllocationCaller {
+  int framesToSkip;  // the new-handler's own frame
+  const void* position;
+};
+
+_Unwind_Reason_Code findAllocationCaller(_Unwind_Context* context, void* argument) {
+  auto* caller = static_cast<AllocationCaller*>(argument);
+  const void* position = reinterpret_cast<const void*>(_Unwind_GetIP(context));
+  if (caller->framesToSkip > 0) {
+    --caller->framesToSkip;
+    return _URC_NO_REASON;
+  }
+  if (position == nullptr || isAllocatorModule(position)) return _URC_NO_REASON;
+  caller->position = position;
+  return _URC_END_OF_STACK;
+}
+
+void raiseOutOfMemory() {
+  AllocationCaller caller{1, __builtin_extract_return_addr(__builtin_return_address(0))};
+  _Unwind_Backtrace(findAllocationCaller, &caller);
+  throw OutOfMemory(caller.position);
+}
 
 void onFault(int signal, siginfo_t* info, void* context) {
   const void* position = nullptr;
