@@ -2,6 +2,7 @@
 // function.
 #include "console.h"
 #include "last_resort.h"
+#include "local_time.h"
 #include "run_sequence.h"
 #include "text_codec.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   quill::installLastResortHandlers();
   quill::platform::initConsole();
   quill::platform::selectCodePage();
+  quill::platform::pinLocalTimeZone();
   return quill::runWithLastResort(quill::runQuillsep, argc, argv);
 }

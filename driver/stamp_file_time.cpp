@@ -1,5 +1,6 @@
 #include "stamp_file_time.h"
 
+#include "local_time.h"
 #include "serial_date.h"
 
 namespace quill {

@@ -107,16 +107,4 @@ bool setModificationTime(const std::string& path, std::time_t when) noexcept {
   return set;
 }
 
-std::time_t localTimeToPoint(int year, int month, int day, int hour, int minute, int second) noexcept {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return std::mktime(&fields);
-}
-
 }  // namespace quill::platform

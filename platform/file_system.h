@@ -62,9 +62,4 @@ class OutputFile {
 // cannot be set.
 bool setModificationTime(const std::string& path, std::time_t when) noexcept;
 
-// The local time given by its fields as a point in time (the environment's
-// time zone, daylight saving as the zone has it then). Gives -1 when there
-// is none.
-std::time_t localTimeToPoint(int year, int month, int day, int hour, int minute, int second) noexcept;
-
 }  // namespace quill::platform
