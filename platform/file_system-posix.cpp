@@ -99,12 +99,10 @@ void OutputFile::close() {
 }
 
 bool setModificationTime(const std::string& path, std::time_t when) noexcept {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  // One call on the path does what opening the file, setting its time and
+  // closing it again would do.
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  const bool set = ::futimens(fd, times) == 0;
-  ::close(fd);
-  return set;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 }  // namespace quill::platform

@@ -57,9 +57,9 @@ class OutputFile {
   std::string path_;
 };
 
-// Sets the modification time of the file at the path, leaving its access
-// time. Gives false when the file cannot be opened for writing or the time
-// cannot be set.
+// Sets the modification time of the file at the path (following links),
+// leaving its access time. Gives false when the time cannot be set: a
+// missing file, or one this user may not date.
 bool setModificationTime(const std::string& path, std::time_t when) noexcept;
 
 }  // namespace quill::platform

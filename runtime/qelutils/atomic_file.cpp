@@ -61,10 +61,15 @@ int renameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
-}  // namespace
+// The file's directory, for an unnamed file made in it.
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
-void writeFileWhole(const std::string& path, std::string_view bytes, bool replace) {
-  if (path.empty()) raiseWriteFailure(path, ENOENT);
+// The bytes through a named temporary file, renamed into place.
+void writeThroughNamedTemporary(const std::string& path, std::string_view bytes, bool replace) {
   std::string temp = temporaryTemplate(path);
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -83,6 +88,59 @@ void writeFileWhole(const std::string& path, std::string_view bytes, bool replac
     unlink(name.data());
     raiseWriteFailure(path, error);
   }
+}
+
+// The bytes through an unnamed file in the target's directory, which gets
+// its name only once it is complete: one change to the directory instead
+// of a create and a rename, and nothing to clean up after a failure. Gives
+// false, with nothing written, where the file system has no unnamed files.
+bool writeThroughUnnamedFile(const std::string& path, std::string_view bytes, bool replace) {
+  const int fd = open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    raiseWriteFailure(path, errno);
+  }
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int error = writeAll(fd, bytes) ? 0 : errno;
+  if (error == 0 && linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    error = errno;
+    if (error == EEXIST && replace) {
+      // Something is there already: name the file beside it, then rename
+      // it over the old one (which refuses a directory).
+      std::string temp = temporaryTemplate(path);
+      std::vector<char> name(temp.begin(), temp.end());
+      name.push_back('\0');
+      const int made = mkostemp(name.data(), O_CLOEXEC);
+      if (made < 0) {
+        error = errno;
+      } else {
+        close(made);
+        unlink(name.data());
+        error = 0;
+        if (linkat(AT_FDCWD, self, AT_FDCWD, name.data(), AT_SYMLINK_FOLLOW) != 0) {
+          error = errno;
+        } else if (rename(name.data(), path.c_str()) != 0) {
+          error = errno;
+          unlink(name.data());
+        }
+      }
+    } else if (error == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+      // No /proc to name the file through.
+      close(fd);
+      return false;
+    }
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) raiseWriteFailure(path, error);
+  return true;
+}
+
+}  // namespace
+
+void writeFileWhole(const std::string& path, std::string_view bytes, bool replace) {
+  if (path.empty()) raiseWriteFailure(path, ENOENT);
+  if (!writeThroughUnnamedFile(path, bytes, replace)) writeThroughNamedTemporary(path, bytes, replace);
 }
 
 }  // namespace quill::runtime

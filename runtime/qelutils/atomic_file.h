@@ -6,8 +6,10 @@
 
 namespace quill::runtime {
 
-// Writes bytes to a temporary file in the directory of path and renames it
-// over path, so that path shows either its old content or all of the new.
+// Writes bytes to a new file in the directory of path that gets the name
+// path only when it is complete (an unnamed file linked into place, or,
+// where the file system has none, a temporary file renamed over path), so
+// that path shows either its old content or all of the new.
 // The new file gets mode 0666 less the umask. With replace false, anything
 // standing at path makes it fail (checked by the rename itself, so there is
 // no window in which another file could slip in). A directory at path is
