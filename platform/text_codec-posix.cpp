@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -16,6 +17,26 @@ constexpr wchar_t kRawByteBase = 0xDC00;
 
 bool isRawByteChar(wchar_t c) { return c >= 0xDC00 && c <= 0xDCFF; }
 
+// True when every byte below 0x80 is the character of the same value, both
+// ways, and the code page keeps no shift state: such a byte at a character
+// boundary then needs no conversion call (it can still be the trail byte of
+// a double-byte character, but never begins one).
+bool asciiTransparent = false;
+
+bool checkAsciiTransparent() {
+  if (std::mblen(nullptr, 0) != 0) return false;  // a stateful code page
+  for (int byte = 1; byte < 0x80; ++byte) {
+    const char c = static_cast<char>(byte);
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    if (std::mbrtowc(&wide, &c, 1, &state) != 1 || wide != static_cast<wchar_t>(byte)) return false;
+    char back[MB_LEN_MAX];
+    state = {};
+    if (std::wcrtomb(back, wide, &state) != 1 || back[0] != c) return false;
+  }
+  return true;
+}
+
 bool isPlainAscii(const char* codeset) {
   return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
          std::strcmp(codeset, "US-ASCII") == 0;
@@ -26,6 +47,7 @@ bool isPlainAscii(const char* codeset) {
 void selectCodePage() {
   std::setlocale(LC_CTYPE, "");
   if (isPlainAscii(nl_langinfo(CODESET))) std::setlocale(LC_CTYPE, "C.UTF-8");
+  asciiTransparent = checkAsciiTransparent();
 }
 
 std::string codePageName() { return nl_langinfo(CODESET); }
@@ -36,6 +58,12 @@ std::wstring toWide(std::string_view text) {
   std::mbstate_t state{};
   size_t i = 0;
   while (i < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (asciiTransparent && byte < 0x80) {
+      wide.push_back(static_cast<wchar_t>(byte));
+      i += 1;
+      continue;
+    }
     wchar_t c = 0;
     const size_t used = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
     // A character must decode from a whole sequence and must not itself be
@@ -65,6 +93,10 @@ std::string toNarrow(std::wstring_view text) {
   std::mbstate_t state{};
   char buffer[MB_LEN_MAX];
   for (const wchar_t c : text) {
+    if (asciiTransparent && c >= 0 && c < 0x80) {
+      narrow.push_back(static_cast<char>(c));
+      continue;
+    }
     if (isRawByteChar(c)) {
       narrow.push_back(static_cast<char>(c - kRawByteBase));
       continue;

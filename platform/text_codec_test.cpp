@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 
 namespace quill::platform {
 namespace {
@@ -12,16 +13,26 @@ class TextCodecUtf8 : public ::testing::Test {
   void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
 };
 
+const std::string kByteSequences[] = {
+    "plain",
+    "I\xEF\xBC\x8FO",        // a valid three-byte character
+    "\x80\xFF\xC3",          // bytes that begin no character, a cut sequence
+    std::string("a\0b", 3),  // an embedded zero byte
+    "\xED\xB2\x80",          // an encoded surrogate, no valid character
+    "\xC3\xA9\xE2\x82",      // valid then truncated
+};
+
 TEST_F(TextCodecUtf8, EveryByteSequenceComesBackUnchanged) {
-  const std::string cases[] = {
-      "plain",
-      "I\xEF\xBC\x8FO",              // a valid three-byte character
-      "\x80\xFF\xC3",                // bytes that begin no character, a cut sequence
-      std::string("a\0b", 3),        // an embedded zero byte
-      "\xED\xB2\x80",                // an encoded surrogate, no valid character
-      "\xC3\xA9\xE2\x82",            // valid then truncated
-  };
-  for (const std::string& bytes : cases) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
+  for (const std::string& bytes : kByteSequences) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
+}
+
+TEST(TextCodec, TheCLocaleSelectsUtf8AndKeepsEveryByte) {
+  ::setenv("LC_ALL", "C", 1);
+  selectCodePage();
+  EXPECT_EQ(codePageName(), "UTF-8");
+  for (const std::string& bytes : kByteSequences) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
+  EXPECT_EQ(toWide("a\xEF\xBC\x8F\x80"), (std::wstring{L'a', 0xFF0F, static_cast<wchar_t>(0xDC80)}));
+  ::unsetenv("LC_ALL");
 }
 
 TEST_F(TextCodecUtf8, InvalidBytesBecomeStandInsAndCharactersStayWhole) {
