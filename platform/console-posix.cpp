@@ -89,6 +89,9 @@ bool fillInput() {
 
 void initConsole() {
   std::signal(SIGPIPE, SIG_IGN);
+  // A file outgrowing the size limit then fails its write (EFBIG), which the
+  // per-function step reports, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   in.closed = reserveIfClosed(STDIN_FILENO, O_RDONLY);
   out.closed = reserveIfClosed(STDOUT_FILENO, O_WRONLY);
   reserveIfClosed(STDERR_FILENO, O_WRONLY);

@@ -5,8 +5,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -35,9 +37,18 @@ mode_t currentUmask() {
   return mask;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+// Writes every piece with as few calls as the system allows, repeating
+// short writes.
+bool writeAll(int fd, const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  size_t next = 0;
+  while (next < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - next, IOV_MAX));
+    ssize_t written = writev(fd, left.data() + next, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -46,7 +57,14 @@ bool writeAll(int fd, std::string_view bytes) {
       errno = EIO;
       return false;
     }
-    bytes.remove_prefix(static_cast<size_t>(written));
+    while (written > 0) {
+      iovec& first = left[next];
+      const size_t taken = std::min(static_cast<size_t>(written), first.iov_len);
+      first.iov_base = static_cast<char*>(first.iov_base) + taken;
+      first.iov_len -= taken;
+      written -= static_cast<ssize_t>(taken);
+      if (first.iov_len == 0) ++next;
+    }
   }
   return true;
 }
@@ -69,7 +87,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 // The bytes through a named temporary file, renamed into place.
-void writeThroughNamedTemporary(const std::string& path, std::string_view bytes, bool replace) {
+void writeThroughNamedTemporary(const std::string& path, const std::vector<std::string_view>& pieces, bool replace) {
   std::string temp = temporaryTemplate(path);
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -78,7 +96,7 @@ void writeThroughNamedTemporary(const std::string& path, std::string_view bytes,
   if (fd < 0) raiseWriteFailure(path, errno);
 
   int error = 0;
-  if (fchmod(fd, 0666 & ~currentUmask()) != 0 || !writeAll(fd, bytes)) error = errno;
+  if (fchmod(fd, 0666 & ~currentUmask()) != 0 || !writeAll(fd, pieces)) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
     const int renamed = replace ? rename(name.data(), path.c_str()) : renameNoReplace(name.data(), path.c_str());
@@ -94,7 +112,7 @@ void writeThroughNamedTemporary(const std::string& path, std::string_view bytes,
 // its name only once it is complete: one change to the directory instead
 // of a create and a rename, and nothing to clean up after a failure. Gives
 // false, with nothing written, where the file system has no unnamed files.
-bool writeThroughUnnamedFile(const std::string& path, std::string_view bytes, bool replace) {
+bool writeThroughUnnamedFile(const std::string& path, const std::vector<std::string_view>& pieces, bool replace) {
   const int fd = open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
@@ -102,7 +120,7 @@ bool writeThroughUnnamedFile(const std::string& path, std::string_view bytes, bo
   }
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  int error = writeAll(fd, bytes) ? 0 : errno;
+  int error = writeAll(fd, pieces) ? 0 : errno;
   if (error == 0 && linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     error = errno;
     if (error == EEXIST && replace) {
@@ -138,9 +156,9 @@ bool writeThroughUnnamedFile(const std::string& path, std::string_view bytes, bo
 
 }  // namespace
 
-void writeFileWhole(const std::string& path, std::string_view bytes, bool replace) {
+void writeFileWhole(const std::string& path, const std::vector<std::string_view>& pieces, bool replace) {
   if (path.empty()) raiseWriteFailure(path, ENOENT);
-  if (!writeThroughUnnamedFile(path, bytes, replace)) writeThroughNamedTemporary(path, bytes, replace);
+  if (!writeThroughUnnamedFile(path, pieces, replace)) writeThroughNamedTemporary(path, pieces, replace);
 }
 
 }  // namespace quill::runtime

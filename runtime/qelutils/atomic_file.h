@@ -3,10 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quill::runtime {
 
-// Writes bytes to a new file in the directory of path that gets the name
+// Writes the pieces, one after the other, to a new file in the directory of path that gets the name
 // path only when it is complete (an unnamed file linked into place, or,
 // where the file system has none, a temporary file renamed over path), so
 // that path shows either its old content or all of the new.
@@ -15,6 +16,6 @@ namespace quill::runtime {
 // no window in which another file could slip in). A directory at path is
 // never replaced. Raises "RuntimeError" with 'Cannot write "<path>": <reason>'
 // on any failure, after removing the temporary file.
-void writeFileWhole(const std::string& path, std::string_view bytes, bool replace);
+void writeFileWhole(const std::string& path, const std::vector<std::string_view>& pieces, bool replace);
 
 }  // namespace quill::runtime

@@ -45,7 +45,8 @@ void exportObject(unsigned char format, void* state, void* object, const char* p
     QEL_FieldAt(object, i, &key, &bytes, &length);
     fields.push_back(StmField{key, std::string_view(bytes, length)});
   }
-  writeFileWhole(path, encodeStm(format, fields), replace == 1);
+  const StmPieces file(format, fields);
+  writeFileWhole(path, file.pieces(), replace == 1);
 }
 
 }  // namespace quill::runtime

@@ -26,8 +26,7 @@ uint32_t checkedLength(size_t length, const char* what) {
 }
 
 // zlib's crc32 takes at most UInt bytes per call.
-uint32_t crc32Of(std::string_view bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+uLong crc32Update(uLong crc, std::string_view bytes) {
   const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
   size_t left = bytes.size();
   while (left > 0) {
@@ -37,29 +36,46 @@ uint32_t crc32Of(std::string_view bytes) {
     data += chunk;
     left -= chunk;
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 }  // namespace
 
-std::string encodeStm(unsigned char format, const std::vector<StmField>& fields) {
-  size_t total = 4 + 2 + 1 + 1 + 4 + 4;
-  for (const StmField& field : fields) total += 8 + field.key.size() + field.value.size();
-
-  std::string out;
-  out.reserve(total);
-  out.append(kStmMagic, sizeof kStmMagic);
-  appendU16(out, kStmVersion);
-  out.push_back(static_cast<char>(format));
-  out.push_back('\0');
-  appendU32(out, checkedLength(fields.size(), "field count"));
+StmPieces::StmPieces(unsigned char format, const std::vector<StmField>& fields) {
+  // 12 bytes of header, 8 of lengths per field, 4 of CRC: reserved up front
+  // so the views into the framing stay valid.
+  framing_.reserve(12 + 8 * fields.size() + 4);
+  const auto framed = [this](size_t from) {
+    pieces_.emplace_back(framing_.data() + from, framing_.size() - from);
+  };
+  size_t from = framing_.size();
+  framing_.append(kStmMagic, sizeof kStmMagic);
+  appendU16(framing_, kStmVersion);
+  framing_.push_back(static_cast<char>(format));
+  framing_.push_back('\0');
+  appendU32(framing_, checkedLength(fields.size(), "field count"));
   for (const StmField& field : fields) {
-    appendU32(out, checkedLength(field.key.size(), "field key"));
-    out.append(field.key);
-    appendU32(out, checkedLength(field.value.size(), "field value"));
-    out.append(field.value);
+    appendU32(framing_, checkedLength(field.key.size(), "field key"));
+    framed(from);
+    pieces_.push_back(field.key);
+    from = framing_.size();
+    appendU32(framing_, checkedLength(field.value.size(), "field value"));
+    framed(from);
+    pieces_.push_back(field.value);
+    from = framing_.size();
   }
-  appendU32(out, crc32Of(out));
+  if (from != framing_.size()) framed(from);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (const std::string_view piece : pieces_) crc = crc32Update(crc, piece);
+  from = framing_.size();
+  appendU32(framing_, static_cast<uint32_t>(crc));
+  framed(from);
+}
+
+std::string encodeStm(unsigned char format, const std::vector<StmField>& fields) {
+  const StmPieces file(format, fields);
+  std::string out;
+  for (const std::string_view piece : file.pieces()) out.append(piece);
   return out;
 }
 

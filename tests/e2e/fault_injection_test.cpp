@@ -1,0 +1,389 @@
+// The world failing under a run: a disk that fills up in the middle of a
+// file, targets the user may not write or that are no regular file, a
+// console with descriptors closed, and a library that another process is
+// writing. Every case ends in the documented dialogue or report, without a
+// crash or a hang, and touches nothing that the run should not touch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "console_texts.h"
+#include "hostile_support.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+const time_t kStampPoint = localEpoch("UTC", 2021, 3, 4, 9, 15, 50);
+
+std::string patterned(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return bytes;
+}
+
+// --- a disk that fills up ------------------------------------------------
+
+// Two ways for a write to fail part-way: a 64 KiB file system that is
+// full, or a limit on the size of any file the tool writes.
+enum class Device { kSmallTmpfs, kFileSizeLimit };
+
+// The directory "out" of a test directory on one of the two devices, for
+// as long as the object lives.
+class FullDevice {
+ public:
+  FullDevice(Device device, const TempDir& dir) : device_(device), dir_(dir) {
+    if (device == Device::kSmallTmpfs) {
+      tmpfs_ = std::make_unique<SmallTmpfs>(dir / "out", "64k");
+      if (!tmpfs_->mounted()) skipped_ = tmpfs_->reason();
+    } else {
+      dir.makeDir("out");
+    }
+  }
+
+  const std::string& skipped() const { return skipped_; }
+  const char* name() const {
+    return device_ == Device::kSmallTmpfs ? "a full 64 KiB tmpfs" : "a file-size limit (EFBIG)";
+  }
+
+  // Runs in the test directory. With the file-size limit, no file may grow
+  // beyond `limitBytes`; the tmpfs holds 64 KiB in all.
+  RunResult run(long limitBytes, const std::vector<std::string>& args, const std::string& answers) {
+    const RunOptions options{.cwd = dir_.path(), .stdinBytes = answers, .timeoutSeconds = 30};
+    if (device_ == Device::kSmallTmpfs) return runQuillsep(args, options);
+    LimitedRun limited = runQuillsepWithFileSizeLimit(quillsepPath(), limitBytes, args, options);
+    skipped_ = limited.skipped;
+    return limited.run;
+  }
+
+ private:
+  Device device_;
+  const TempDir& dir_;
+  std::unique_ptr<SmallTmpfs> tmpfs_;
+  std::string skipped_;
+};
+
+constexpr Device kDevices[] = {Device::kSmallTmpfs, Device::kFileSizeLimit};
+
+TEST(DiskFull, SourceFileCutShortIsReportedAndStays) {
+  const std::string big = patterned(200 * 1024);
+  for (Device device : kDevices) {
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("Big", big), function("Small", "s")});
+    dir.makeDir("sibling");
+    writeFileBytes(dir / "sibling/keep", "keep");
+    FullDevice full(device, dir);
+    SCOPED_TRACE(full.name());
+    const TreeSnapshot outside = snapshotOutside(dir.path(), "out");
+    RunResult run;
+    if (full.skipped().empty()) run = full.run(64 * 1024, {"lib.qfl", "out"}, "N\n");
+    if (!full.skipped().empty()) {
+      std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, writeFailure("out/Big.qef"));
+    EXPECT_EQ(run.err, "");
+    const std::string partial = readFileBytes(dir / "out/Big.qef");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), big.size());
+    EXPECT_TRUE(big.compare(0, partial.size(), partial) == 0) << "not a prefix of the source";
+    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"Big.qef"}));
+    EXPECT_EQ(describeChanges(outside, snapshotOutside(dir.path(), "out")), "");
+  }
+}
+
+TEST(DiskFull, StoredObjectIsWholeOrAbsentAndLeavesNoTemporaryFile) {
+  // The ".qef" file fits, its larger ".stm" file does not.
+  const std::string source = patterned(40000);
+  for (Device device : kDevices) {
+    for (bool stmExists : {false, true}) {
+      TempDir dir;
+      writeLibrary(dir / "lib.qfl", {function("F", source)});
+      FullDevice full(device, dir);
+      SCOPED_TRACE(std::string(full.name()) + (stmExists ? ", an earlier .stm" : ", no earlier .stm"));
+      if (!full.skipped().empty()) {
+        std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
+        continue;
+      }
+      if (stmExists) writeFileBytes(dir / "out/F.qef.stm", "old stored object");
+      RunResult run = full.run(static_cast<long>(source.size()) + 16, {"lib.qfl", "out", "*", "/o"}, "N\n");
+      if (!full.skipped().empty()) {
+        std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
+        continue;
+      }
+      EXPECT_EQ(run.exitStatus, 0) << run.describe();
+      EXPECT_EQ(run.out, writeFailure("out/F.qef"));
+      EXPECT_EQ(run.err, "");
+      TreeSnapshot out = snapshotTree(dir / "out");
+      EXPECT_EQ(out["F.qef"].bytes, source);
+      EXPECT_EQ(out["F.qef"].mtime.tv_sec, kStampPoint);
+      if (stmExists) {
+        EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef", "F.qef.stm"}));
+        EXPECT_EQ(out["F.qef.stm"].bytes, "old stored object");
+      } else {
+        EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef"}));
+      }
+    }
+  }
+}
+
+// --- targets that cannot be written -------------------------------------
+
+struct UnwritableCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> prepare;  // runs as root before the run
+  std::string out;
+};
+
+TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
+  const std::string setpriv = setprivPath();
+  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root writes everywhere";
+  auto readOnlyOut = [](const TempDir& dir) { chmod(dir.makeDir("out").c_str(), 0555); };
+  const std::vector<UnwritableCase> cases = {
+      {"a directory without write permission", {"lib.qfl", "out"}, readOnlyOut,
+       writeFailure("out/A.qef") + writeFailure("out/B.qef")},
+      {"a group level below it", {"lib.qfl", "out", "*", "/d"}, readOnlyOut,
+       dirFailure("out/G/") + writeFailure("out/B.qef")},
+      {"PathName below a directory without write permission", {"lib.qfl", "ro/out", "*", "/d"},
+       [](const TempDir& dir) { chmod(dir.makeDir("ro").c_str(), 0555); },
+       dirFailure("ro/out/G/") + dirFailure("ro/out/")},
+  };
+  for (const UnwritableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    writeLibrary(dir / "lib.qfl", {function("A", "a", "G"), function("B", "b")});
+    const std::string program = copyOfQuillsep(dir.makeDir("bin"));
+    RunResult probe = runProcess(setpriv, asNobody(program, {}));
+    if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
+    c.prepare(dir);
+    const TreeSnapshot before = snapshotTree(dir.path());
+    RunResult run = runProcess(setpriv, asNobody(program, c.args),
+                               {.cwd = dir.path(), .stdinBytes = "Y\nY\n", .timeoutSeconds = 30});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
+  }
+}
+
+TEST(UnwritableTarget, NoRegularFileAtTheTargetIsAWriteErrorWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    std::string path;  // below out/
+    std::function<void(const std::string&)> make;
+    bool isDirectory;
+  };
+  auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  auto directory = [](const std::string& path) { std::filesystem::create_directory(path); };
+  const std::vector<Case> cases = {
+      {"a directory", "A.qef", directory, true},
+      {"a FIFO that nobody reads", "A.qef", fifo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    dir.makeDir("out");
+    c.make(dir / ("out/" + c.path));
+    const TreeSnapshot before = snapshotOutside(dir.path(), "out/B.qef");
+    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "Y\n", .timeoutSeconds = 20});
+    EXPECT_FALSE(run.timedOut) << run.describe();
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, writeFailure("out/A.qef") + extracted("out/B.qef"));
+    EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "b");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / ("out/" + c.path)).c_str(), &info), 0);
+    EXPECT_EQ(S_ISDIR(info.st_mode), c.isDirectory);
+    EXPECT_EQ(S_ISFIFO(info.st_mode), !c.isDirectory);
+    // The directory's own mtime changes with B.qef; nothing else may.
+    TreeSnapshot after = snapshotOutside(dir.path(), "out/B.qef");
+    after["out/"].mtime = before.at("out/").mtime;
+    EXPECT_EQ(describeChanges(before, after), "");
+  }
+}
+
+TEST(UnwritableTarget, FifoAtTheStoredObjectPathDoesNotHang) {
+  // The stored object is written beside the FIFO and renamed over it, like
+  // over any earlier ".stm"; nothing opens the FIFO itself.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a")});
+  dir.makeDir("out");
+  ASSERT_EQ(mkfifo((dir / "out/A.qef.stm").c_str(), 0644), 0);
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(), .timeoutSeconds = 20});
+  EXPECT_FALSE(run.timedOut) << run.describe();
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/A.qef"));
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / "out/A.qef.stm").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef.stm").substr(0, 4), "QSTM");
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef", "A.qef.stm"}));
+}
+
+// --- the console with descriptors closed ----------------------------------
+
+// Runs quillsep with descriptor `fd` (1 or 2) closed through a shell, so
+// that the runner's own plumbing does not keep it open.
+RunResult runWithClosed(int fd, const std::vector<std::string>& args, RunOptions options) {
+  std::vector<std::string> full = {"-c", std::string("exec \"$0\" \"$@\" ") + std::to_string(fd) + ">&-",
+                                   quillsepPath()};
+  full.insert(full.end(), args.begin(), args.end());
+  options.timeoutSeconds = 30;
+  return runProcess("/bin/sh", full, options);
+}
+
+TEST(ClosedConsole, StandardOutputClosedAltogether) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitStatus;
+    bool report;
+    std::vector<std::string> tree;  // below the working directory
+  };
+  const std::vector<Case> cases = {
+      {"the usage text", {}, 1, true, {"lib.qfl"}},
+      // Fully buffered, as for any output that is no terminal: the loss
+      // shows at the final flush, after both files were written.
+      {"progress lines", {"lib.qfl", "out"}, 1, true, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
+      {"a run that prints nothing", {"lib.qfl", "out", "^nomatch$"}, 0, false, {"lib.qfl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    RunResult run = runWithClosed(1, c.args, {.cwd = dir.path()});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
+    if (c.report) {
+      EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+    // Output buffered until the end reaches no file: descriptor 1 was not
+    // handed to a ".qef" file the run opened.
+    TreeSnapshot tree = snapshotTree(dir.path());
+    EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
+    for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
+      if (tree.count(path) != 0) {
+        EXPECT_EQ(tree[path].bytes, bytes) << path;
+      }
+    }
+  }
+}
+
+TEST(ClosedConsole, StandardInputClosedFailsTheFirstQuestion) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/A.qef", "old");
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinMode = StdinMode::kClosed});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, overwriteQuestion("out/A.qef"));
+  EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
+  EXPECT_FALSE(pathExists(dir / "out/B.qef"));
+}
+
+TEST(ClosedConsole, StandardErrorClosedKeepsTheExitStatus) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    RunOptions options;
+    int exitStatus;
+    std::vector<std::string> tree;
+  };
+  const std::vector<Case> cases = {
+      {"a normal run", {"lib.qfl", "out"}, {}, 0, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
+      {"a library that cannot be read", {"missing.qfl", "out"}, {}, 1, {"lib.qfl"}},
+      // Output is lost at the final flush; the report that cannot be shown
+      // must not land in a file the run opened.
+      {"output lost after a file was written",
+       {"lib.qfl", "out"},
+       {.stdoutMode = StdoutMode::kPath, .stdoutPath = "/dev/full"},
+       1,
+       {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    RunOptions options = c.options;
+    options.cwd = dir.path();
+    RunResult run = runWithClosed(2, c.args, options);
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
+    EXPECT_EQ(run.err, "");
+    TreeSnapshot tree = snapshotTree(dir.path());
+    EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
+    for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
+      if (tree.count(path) != 0) {
+        EXPECT_EQ(tree[path].bytes, bytes) << path;
+      }
+    }
+  }
+}
+
+// --- a library another process is writing --------------------------------
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+std::unique_ptr<sqlite3, SqliteCloser> openWriter(const std::string& path, const char* sql) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+  std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+  char* error = nullptr;
+  if (sqlite3_exec(db.get(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error != nullptr ? error : "?";
+    sqlite3_free(error);
+    throw std::runtime_error(message);
+  }
+  return db;
+}
+
+TEST(LockedLibrary, ExclusiveWriterMakesTheLoadFailAfterABoundedWait) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a")});
+  const TreeSnapshot before = snapshotTree(dir.path());
+  auto writer = openWriter(dir / "lib.qfl", "BEGIN EXCLUSIVE; INSERT INTO functions (name) VALUES ('New');");
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 40});
+  EXPECT_FALSE(run.timedOut) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_THAT(run.err, HasSubstr("\"lib.qfl\""));
+  EXPECT_THAT(run.err, HasSubstr("locked"));
+  writer.reset();  // rolls the insert back
+  EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
+}
+
+TEST(LockedLibrary, UncommittedWriteIsNotSeen) {
+  // A writer that has only reserved the file lets readers in; they see the
+  // library as last committed.
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a")});
+  auto writer = openWriter(dir / "lib.qfl", "BEGIN IMMEDIATE; INSERT INTO functions (name) VALUES ('New');");
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 40});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/A.qef"));
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
+}
+
+}  // namespace
+}  // namespace quill::e2e

@@ -1,0 +1,169 @@
+// The last-resort report for failures that the dialogue does not handle:
+// memory running out while the library loads, and faults, failures and
+// foreign exceptions that arise inside a component library. Each ends the
+// run with exit status 1 and one report naming the kind and the module,
+// after whatever was printed before it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include "console_texts.h"
+#include "hostile_support.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// The message line of a report.
+std::string reportMessage(const std::string& report) {
+  const size_t start = report.find('\n');
+  if (start == std::string::npos) return {};
+  const size_t end = report.find('\n', start + 1);
+  return report.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+struct MemoryCase {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  long limitBytes;  // of address space
+};
+
+TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
+  if (isSanitizerBuild()) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
+  }
+  constexpr long kMiB = 1L << 20;
+  const auto bigSource = [](const std::string& path) {
+    writeLibrary(path, {function("Small", "s"), function("Big", std::string(64 * kMiB, 'b'))});
+  };
+  const auto manyFunctions = [](const std::string& path) {
+    LibrarySchema schema;
+    schema.extraSql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+        "INSERT INTO functions SELECT i, 'f' || i, 'G', '2021-03-04 09:15:50', '0123456789' FROM n";
+    writeLibrary(path, {}, schema);
+  };
+  const std::vector<MemoryCase> cases = {
+      // SQLite cannot read the value whole, or the list cannot keep it.
+      {"one large value, little room", bigSource, 56 * kMiB},
+      {"one large value, room for one copy", bigSource, 112 * kMiB},
+      {"a million small functions", manyFunctions, 96 * kMiB},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir / "lib.qfl");
+    LimitedRun limited =
+        runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 60});
+    if (!limited.skipped.empty()) GTEST_SKIP() << limited.skipped;
+    const RunResult& run = limited.run;
+    std::cout << "[ REPORT   ] " << c.what << ": " << run.err.substr(0, run.err.find('\n')) << "\n";
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_EQ(run.out, "");
+    // The allocations that fail are the loader's, made from libfuncdll.so
+    // (directly or for a SQLite read that it asked for).
+    EXPECT_THAT(run.err, IsFailureReport("OutOfMemory", "libfuncdll.so"));
+    EXPECT_EQ(reportMessage(run.err), "Out of memory.");
+    EXPECT_FALSE(pathExists(dir / "out"));
+  }
+}
+
+struct InjectedCase {
+  const char* fault;  // QUILL_FAULT
+  std::string kind;
+  std::string module;
+  std::string message;
+};
+
+// Runs quillsep with the fault injector loaded first.
+RunResult runWithFault(const TempDir& dir, const std::vector<std::string>& args, const std::string& fault,
+                       const std::string& answers = "") {
+  return runQuillsep(args, {.cwd = dir.path(),
+                            .stdinBytes = answers,
+                            .env = {{"LD_PRELOAD", QUILL_FAULT_INJECTOR},
+                                    {"QUILL_FAULT", fault},
+                                    // A sanitizer build insists on its runtime coming first.
+                                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                            .timeoutSeconds = 30});
+}
+
+TEST(ComponentFaultReport, FaultsOutsideTheDialogueEndTheRunWithTheirKindAndModule) {
+  const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
+  const std::vector<InjectedCase> cases = {
+      {"FreeFuncList:segv", "AccessViolation", injector, "Access violation at address 0000000000000000."},
+      {"FreeFuncList:fpe", "DivisionByZero", injector, "Division by zero."},
+      {"FreeFuncList:failure", "RuntimeError", injector, "Injected failure in FreeFuncList."},
+      // A foreign exception carries no position: the report names the
+      // program and the position less 4096.
+      {"FreeFuncList:exception", "std::length_error", "quillsep", "Injected length error in FreeFuncList."},
+  };
+  for (const InjectedCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b", "G")});
+    RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/d"}, c.fault);
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    // The release comes after the walk: the progress lines were pending
+    // and are not lost, and the files stay.
+    EXPECT_EQ(run.out, extracted("out/A.qef") + extracted("out/G/B.qef"));
+    EXPECT_THAT(run.err, IsFailureReport(c.kind, c.module));
+    EXPECT_EQ(reportMessage(run.err), c.message);
+    if (c.module == "quillsep") {
+      EXPECT_THAT(run.err, HasSubstr(" at FFFFFFFFFFFFF000.\n"));
+    }
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
+    EXPECT_EQ(readFileBytes(dir / "out/G/B.qef"), "b");
+  }
+}
+
+TEST(ComponentFaultReport, HardwareFaultInTheExportIsNoWriteError) {
+  // The protected part of an extraction handles failures, not faults: a
+  // fault there ends the run like anywhere else.
+  const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
+  const std::vector<InjectedCase> cases = {
+      {"GetGlobalL:segv", "AccessViolation", injector, "Access violation at address 0000000000000000."},
+      {"GetGlobalL:fpe", "DivisionByZero", injector, "Division by zero."},
+  };
+  for (const InjectedCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/o"}, c.fault, "Y\nY\n");
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, IsFailureReport(c.kind, c.module));
+    EXPECT_EQ(reportMessage(run.err), c.message);
+    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
+  }
+}
+
+TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
+  // Like a failure of the runtime's own kind, which the recording doubles
+  // already raise there.
+  {
+    const char* fault = "GetGlobalL:exception";
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/o"}, fault, "Y\nN\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, writeFailure("out/A.qef") + writeFailure("out/B.qef"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef", "B.qef"}));
+  }
+}
+
+}  // namespace
+}  // namespace quill::e2e
