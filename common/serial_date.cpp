@@ -49,7 +49,12 @@ bool isValidDate(int year, int month, int day) noexcept {
 double encodeSerialDate(int year, int month, int day, double secondsOfDay) noexcept {
   const double days = static_cast<double>(daysFromCivil(year, month, day) - epochDays());
   const double fraction = secondsOfDay / 86400.0;
-  return days >= 0 ? days + fraction : days - fraction;
+  if (days >= 0) return days + fraction;
+  // Far before the epoch a fraction just short of a whole day can vanish in
+  // the sum, which would then name midnight of the day before; the moment
+  // meant is, to the precision of a double, the next day's midnight.
+  const double serial = days - fraction;
+  return serial <= days - 1.0 ? days + 1.0 : serial;
 }
 
 std::optional<CivilTime> decodeSerialDate(double serial) noexcept {
@@ -65,10 +70,16 @@ std::optional<CivilTime> decodeSerialDate(double serial) noexcept {
     msOfDay = signedMs % kMillisecondsPerDay;
   } else {
     // The whole value is negative, the time of day counts forward from the
-    // (negative) day: -1.25 is day -1 at 06:00.
-    const int64_t magnitude = -signedMs;
-    days = -(magnitude / kMillisecondsPerDay);
-    msOfDay = magnitude % kMillisecondsPerDay;
+    // (negative) day: -1.25 is day -1 at 06:00. The time of day is rounded
+    // on its own, so that one rounding up to midnight moves to the next
+    // day, as it does for positive values.
+    const double day = std::trunc(serial);
+    days = static_cast<int64_t>(day);
+    msOfDay = std::llround((day - serial) * static_cast<double>(kMillisecondsPerDay));
+    if (msOfDay == kMillisecondsPerDay) {
+      days += 1;
+      msOfDay = 0;
+    }
   }
   const Ymd date = civilFromDays(days + epochDays());
   if (date.year < 1 || date.year > 9999) return std::nullopt;

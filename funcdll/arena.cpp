@@ -25,7 +25,7 @@ struct alignas(16) Arena::Block {
 
 namespace {
 
-__attribute__((noinline)) [[noreturn]] void raiseOutOfMemory() {
+[[noreturn]] __attribute__((noinline)) void raiseOutOfMemory() {
   throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kFirstCapacity = 1024;
 
-__attribute__((noinline)) [[noreturn]] void raiseOutOfMemory() {
+[[noreturn]] __attribute__((noinline)) void raiseOutOfMemory() {
   throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "serial_date.h"
 
 namespace quill::funcdll {
 namespace {
@@ -65,6 +68,37 @@ TEST(ModifiedValueTest, RefusesEveryOtherText) {
   };
   for (const char* text : kBadValues) EXPECT_FALSE(parseModifiedValue(text).has_value()) << text;
   EXPECT_FALSE(parseModifiedValue(std::string("2024-01-01 00:00:00\0", 20)).has_value());
+}
+
+}  // namespace
+}  // namespace quill::funcdll
+
+namespace quill::funcdll {
+namespace {
+
+// A time that rounds up to midnight belongs to the next day, before the
+// epoch as after it.
+TEST(ModifiedValueTest, RoundingToMidnightMovesToTheNextDayOnBothSidesOfTheEpoch) {
+  struct Case {
+    const char* text;
+    int year, month, day, hour, minute, second, millisecond;
+  } const cases[] = {
+      {"1899-12-29 23:59:59.9996", 1899, 12, 30, 0, 0, 0, 0},
+      {"1499-12-31 23:59:59.9999", 1500, 1, 1, 0, 0, 0, 0},
+      {"1500-12-31 23:59:59.9999999", 1501, 1, 1, 0, 0, 0, 0},
+      {"1899-12-29 23:59:59.999", 1899, 12, 29, 23, 59, 59, 999},
+      {"2021-03-04 23:59:59.9996", 2021, 3, 5, 0, 0, 0, 0},
+      {"1899-12-29 06:00:00", 1899, 12, 29, 6, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> serial = parseModifiedValue(c.text);
+    ASSERT_TRUE(serial) << c.text;
+    const std::optional<CivilTime> t = decodeSerialDate(*serial);
+    ASSERT_TRUE(t) << c.text;
+    EXPECT_EQ((std::vector<int>{t->year, t->month, t->day, t->hour, t->minute, t->second, t->millisecond}),
+              (std::vector<int>{c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}))
+        << c.text;
+  }
 }
 
 }  // namespace
