@@ -55,18 +55,24 @@ bool extractEntry(ExtractionRun& run, int index) {
   if (!target.contained || !run.directories.ensure(target.dir))
     return askToContinue(run, "Create dir failured:", target.dir);
 
-  // A create that finds nothing in the way answers the existence test at
-  // once; only when something is there does the test (and maybe the
-  // question) follow. What it finds is settled outside the protected part,
-  // as its failures belong to the run, not to the file.
+  // The existence test is made the cheapest way the standing answer allows;
+  // what it finds is settled outside the protected part, as its failures
+  // belong to the run, not to the file. After "A" every file is replaced or
+  // made, so opening with truncation is the whole test. After "O" one look
+  // settles an existing file. Otherwise an exclusive create answers at once
+  // when nothing is in the way, and only when something is does the test
+  // (and maybe the question) follow.
   platform::OutputFile file;
   bool created = false;
-  try {
-    created = file.createNew(target.path);
-  } catch (...) {
-    return askToContinue(run, "Write file error:", target.path);
+  if (run.overwriteAnswer != "A") {
+    if (run.overwriteAnswer == "O" && platform::isRegularFile(target.path)) return true;
+    try {
+      created = file.createNew(target.path);
+    } catch (...) {
+      return askToContinue(run, "Write file error:", target.path);
+    }
+    if (!created && platform::isRegularFile(target.path) && !mayOverwrite(run, target.path)) return true;
   }
-  if (!created && platform::isRegularFile(target.path) && !mayOverwrite(run, target.path)) return true;
 
   try {
     const FuncEntry& entry = entryAt(run.list, index);

@@ -37,22 +37,18 @@ typedef struct FuncList {
 } FuncList;
 
 #ifdef __cplusplus
-static_assert(offsetof(FuncEntry, timeStamp) == 8, "FuncEntry.timeStamp");
-static_assert(offsetof(FuncEntry, name) == 16, "FuncEntry.name");
-static_assert(offsetof(FuncEntry, text) == 80, "FuncEntry.text");
-static_assert(offsetof(FuncEntry, groupPath) == 96, "FuncEntry.groupPath");
-static_assert(sizeof(double) == 8 && sizeof(void*) == 8, "64-bit layout");
-static_assert(offsetof(FuncList, count) == 0, "FuncList.count");
-static_assert(offsetof(FuncList, entries) == 8, "FuncList.entries");
+#define FUNCDLL_LAYOUT_CHECK static_assert
 #else
-_Static_assert(offsetof(FuncEntry, timeStamp) == 8, "FuncEntry.timeStamp");
-_Static_assert(offsetof(FuncEntry, name) == 16, "FuncEntry.name");
-_Static_assert(offsetof(FuncEntry, text) == 80, "FuncEntry.text");
-_Static_assert(offsetof(FuncEntry, groupPath) == 96, "FuncEntry.groupPath");
-_Static_assert(sizeof(double) == 8 && sizeof(void*) == 8, "64-bit layout");
-_Static_assert(offsetof(FuncList, count) == 0, "FuncList.count");
-_Static_assert(offsetof(FuncList, entries) == 8, "FuncList.entries");
+#define FUNCDLL_LAYOUT_CHECK _Static_assert
 #endif
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, timeStamp) == 8, "FuncEntry.timeStamp");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, name) == 16, "FuncEntry.name");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, text) == 80, "FuncEntry.text");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, groupPath) == 96, "FuncEntry.groupPath");
+FUNCDLL_LAYOUT_CHECK(sizeof(double) == 8 && sizeof(void*) == 8, "64-bit layout");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncList, count) == 0, "FuncList.count");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncList, entries) == 8, "FuncList.entries");
+#undef FUNCDLL_LAYOUT_CHECK
 
 /* A new, empty list (count 0). Raises OutOfMemory when no memory is left. */
 FUNCDLL_API FuncList* NewFuncList(void);

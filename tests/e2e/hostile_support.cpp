@@ -45,29 +45,7 @@ SmallTmpfs::~SmallTmpfs() {
 }
 
 TreeSnapshot snapshotOutside(const std::string& root, const std::string& excluded) {
-  TreeSnapshot tree;
-  const fs::path skip = fs::path(root) / excluded;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path() == skip) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    std::string relative = it->path().lexically_relative(root).string();
-    struct stat info {};
-    if (lstat(it->path().c_str(), &info) != 0) continue;
-    TreeNode node;
-    node.mtime = info.st_mtim;
-    if (S_ISDIR(info.st_mode)) {
-      node.isDirectory = true;
-      relative += "/";
-    } else if (S_ISLNK(info.st_mode)) {
-      node.isSymlink = true;
-    } else if (S_ISREG(info.st_mode)) {
-      node.bytes = readFileBytes(it->path().string());
-    }
-    tree.emplace(relative, node);
-  }
-  return tree;
+  return snapshotTree(root, excluded);
 }
 
 std::string describeChanges(const TreeSnapshot& before, const TreeSnapshot& after) {

@@ -12,12 +12,18 @@
 
 namespace quill::e2e {
 
-TreeSnapshot snapshotTree(const std::string& root) {
+TreeSnapshot snapshotTree(const std::string& root, const std::string& excluded) {
   TreeSnapshot tree;
   std::error_code error;
   if (!std::filesystem::exists(root, error)) return tree;
+  const std::filesystem::path skip =
+      excluded.empty() ? std::filesystem::path() : std::filesystem::path(root) / excluded;
   for (auto it = std::filesystem::recursive_directory_iterator(root);
        it != std::filesystem::recursive_directory_iterator(); ++it) {
+    if (!skip.empty() && it->path() == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
     // Lexical, so that a symbolic link is named by itself, not by its target.
     std::string relative = it->path().lexically_relative(root).string();
     struct stat info {};

@@ -19,7 +19,8 @@ struct TreeNode {
 // Keys are paths relative to the root; a directory's key ends in "/".
 // Symbolic links are not followed. A missing root gives an empty map.
 using TreeSnapshot = std::map<std::string, TreeNode>;
-TreeSnapshot snapshotTree(const std::string& root);
+// `excluded`, a path relative to the root, is left out with everything below it.
+TreeSnapshot snapshotTree(const std::string& root, const std::string& excluded = {});
 
 // The keys of a snapshot, in their (byte) order.
 std::vector<std::string> treePaths(const TreeSnapshot& tree);
