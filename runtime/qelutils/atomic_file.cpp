@@ -108,6 +108,22 @@ void writeThroughNamedTemporary(const std::string& path, const std::vector<std::
   }
 }
 
+// Gives the unnamed file open as fd (also reachable as `self` below /proc)
+// the name path. Naming it by the descriptor alone spares the look-up
+// through /proc, but needs a privilege most users lack; once refused, it is
+// not tried again.
+int linkByDescriptor(int fd, const char* self, const char* path) {
+  static bool byDescriptor = true;
+  if (byDescriptor) {
+    if (linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return -1;
+    // Without the privilege the call fails as if the file had no name.
+    if (errno == ENOENT && access(self, F_OK) != 0) return -1;
+    byDescriptor = false;
+  }
+  return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
 // The bytes through an unnamed file in the target's directory, which gets
 // its name only once it is complete: one change to the directory instead
 // of a create and a rename, and nothing to clean up after a failure. Gives
@@ -121,7 +137,7 @@ bool writeThroughUnnamedFile(const std::string& path, const std::vector<std::str
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   int error = writeAll(fd, pieces) ? 0 : errno;
-  if (error == 0 && linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (error == 0 && linkByDescriptor(fd, self, path.c_str()) != 0) {
     error = errno;
     if (error == EEXIST && replace) {
       // Something is there already: name the file beside it, then rename
