@@ -66,7 +66,10 @@ bool OutputFile::createNew(const std::string& path) {
 }
 
 void OutputFile::createOrTruncate(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Whatever stands there is opened only to be refused if it is no regular
+  // file: a device or a FIFO must not make the open wait or take a terminal.
+  // For a regular file the two flags change nothing.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) raiseFileError("create", path, errno);
   fd_ = fd;
   path_ = path;
