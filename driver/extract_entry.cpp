@@ -32,7 +32,7 @@ bool mayOverwrite(ExtractionRun& run, const std::string& path) {
 }
 
 void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry) {
-  file.writeAll(entryText(entry.text));
+  file.writeContent(entryText(entry.text));
   // Nothing is written after this, so dating the open file is the same
   // as reopening it after the close.
   stampFileTime(file, entry.timeStamp);

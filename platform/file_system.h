@@ -38,13 +38,16 @@ class OutputFile {
   // Gives false when something does (a file, a directory, a link);
   // raises FileError for every other reason.
   bool createNew(const std::string& path);
-  // Creates the file or truncates the regular file at the path (following
-  // links). Raises FileError when that fails or when what was opened is
-  // not a regular file.
+  // Creates the file, or opens the regular file at the path (following
+  // links) to replace its content: writeContent leaves it holding exactly
+  // what it writes. Raises FileError when that fails or when what was
+  // opened is not a regular file.
   void createOrTruncate(const std::string& path);
 
-  // Writes every byte, repeating short writes. Raises FileError on failure.
-  void writeAll(std::string_view bytes);
+  // Writes the file's whole content, repeating short writes, and cuts off
+  // whatever an existing file held beyond it. Raises FileError on failure;
+  // the file then holds the bytes written until then.
+  void writeContent(std::string_view bytes);
   // Sets the modification time, leaving the access time; ignores failures.
   void setModificationTime(std::time_t when) noexcept;
   // Closes the file. Raises FileError when closing reports a failure.
@@ -55,6 +58,7 @@ class OutputFile {
  private:
   int fd_ = -1;
   std::string path_;
+  bool replacing_ = false;  // an existing file with content of its own
 };
 
 // Sets the modification time of the file at the path (following links),

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace quill::platform {
@@ -36,12 +37,24 @@ TEST_F(FileSystemTest, MakingADirectorySaysWhatItFound) {
 TEST_F(FileSystemTest, ExclusiveCreateReportsWhatStandsThere) {
   OutputFile first;
   EXPECT_TRUE(first.createNew(root_ + "/x.qef"));
-  first.writeAll("abc");
+  first.writeContent("abc");
   first.close();
   OutputFile second;
   EXPECT_FALSE(second.createNew(root_ + "/x.qef"));
   EXPECT_TRUE(isRegularFile(root_ + "/x.qef"));
   EXPECT_FALSE(isRegularFile(root_));
+}
+
+TEST_F(FileSystemTest, ReplacingLeavesExactlyTheNewContent) {
+  const std::string path = root_ + "/r.qef";
+  for (const char* content : {"a much longer old content", "new", "", "grown beyond the old one"}) {
+    OutputFile file;
+    file.createOrTruncate(path);
+    file.writeContent(content);
+    file.close();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+  }
 }
 
 TEST_F(FileSystemTest, TruncatingADirectoryRaises) {
