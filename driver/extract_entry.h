@@ -21,7 +21,7 @@ struct ExtractionRun {
   const FuncList& list;
   const bool filterInForce;
   const NameFilter filter;
-  const TargetPathComposer composer;
+  TargetPathComposer composer;
   std::string overwriteAnswer = "Y";
   std::string continueAnswer;
   DirectoryMaker directories;

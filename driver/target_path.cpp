@@ -18,6 +18,17 @@ constexpr Substitution kSubstitutions[] = {
     {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
 };
 
+// True when some level of the relative path is "..".
+bool hasParentLevel(std::string_view relative) {
+  for (size_t start = 0; start <= relative.size();) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (relative.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool liesBelow(const std::string& path, const std::string& base) {
   if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
   return base == "/" || path[base.size()] == '/';
@@ -90,18 +101,38 @@ TargetPathComposer::TargetPathComposer(std::string pathName, bool createSubDir, 
     : pathName_(std::move(pathName)),
       createSubDir_(createSubDir),
       currentDir_(std::move(currentDir)),
-      normalizedBase_(normalizePath(mapBackslashes(pathName_), currentDir_)) {}
+      mappedPathName_(mapBackslashes(pathName_)),
+      normalizedBase_(normalizePath(mappedPathName_, currentDir_)) {}
 
-TargetPath TargetPathComposer::composeTargetPath(const FuncEntry& entry) const {
+bool TargetPathComposer::liesInsidePathName(const std::string& path) const {
+  // Below PathName, levels without ".." only go deeper, and the last one
+  // (the file) is never "." or "..": such a path is inside without further
+  // work. Every other path is resolved and compared, and so is every path
+  // below an empty PathName, which the "/" after it makes absolute.
+  if (!mappedPathName_.empty() && path.size() > mappedPathName_.size() &&
+      path.compare(0, mappedPathName_.size(), mappedPathName_) == 0 && path[mappedPathName_.size()] == '/' &&
+      !hasParentLevel(std::string_view(path).substr(mappedPathName_.size() + 1)))
+    return true;
+  return liesBelow(normalizePath(path, currentDir_), normalizedBase_);
+}
+
+TargetPath TargetPathComposer::composeTargetPath(const FuncEntry& entry) {
   const std::string_view name = entryText(entry.name);
-  const std::string subDirPart = createSubDir_ ? subDirPartOf(entryText(entry.groupPath)) : std::string();
+  if (createSubDir_) {
+    const std::string_view groupPath = entryText(entry.groupPath);
+    if (groupPath != lastGroupPath_) {
+      lastGroupPath_.assign(groupPath);
+      lastSubDirPart_ = subDirPartOf(groupPath);
+    }
+  }
+  const std::string& subDirPart = lastSubDirPart_;  // stays empty without "d"
   std::string path;
   path.reserve(pathName_.size() + 1 + subDirPart.size() + name.size() + 4);
   path.append(pathName_).append("/").append(subDirPart).append(name).append(".qef");
   path = mapBackslashes(std::move(path));
   TargetPath target;
   target.dir = targetDirOf(path);
-  target.contained = liesBelow(normalizePath(path, currentDir_), normalizedBase_);
+  target.contained = liesInsidePathName(path);
   target.path = std::move(path);
   return target;
 }

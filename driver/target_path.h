@@ -45,13 +45,20 @@ class TargetPathComposer {
 
   // Never fails: an entry whose path would leave PathName comes back with
   // contained false.
-  TargetPath composeTargetPath(const FuncEntry& entry) const;
+  TargetPath composeTargetPath(const FuncEntry& entry);
 
  private:
+  bool liesInsidePathName(const std::string& path) const;
+
   std::string pathName_;
   bool createSubDir_;
   std::string currentDir_;
+  std::string mappedPathName_;  // PathName with its backslashes as "/"
   std::string normalizedBase_;  // PathName, absolute and normalised
+  // The entries of a group mostly follow each other: the last group path
+  // and its directory levels.
+  std::string lastGroupPath_;
+  std::string lastSubDirPart_;
 };
 
 }  // namespace quill

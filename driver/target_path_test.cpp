@@ -54,7 +54,7 @@ TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
       {"out", false, "", "/../../etc/x", "out//../../etc/x.qef", "out//../../etc/", false},
   };
   for (const CompositionCase& c : cases) {
-    const TargetPathComposer composer(c.pathName, c.subDirs, "/work/cwd");
+    TargetPathComposer composer(c.pathName, c.subDirs, "/work/cwd");
     const TargetPath target = composer.composeTargetPath(entryNamed(c.name, c.groupPath));
     EXPECT_EQ(target.path, c.path) << c.name << " in " << (c.groupPath ? c.groupPath : "(null)");
     EXPECT_EQ(target.dir, c.dir) << c.path;
@@ -63,13 +63,27 @@ TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
 }
 
 TEST_F(TargetPathTest, EveryReservedCharacterOfAGroupGetsItsLookAlike) {
-  const TargetPathComposer composer("o", true, "/w");
+  TargetPathComposer composer("o", true, "/w");
   const TargetPath target = composer.composeTargetPath(entryNamed("f", "/|><:+*?\"=,"));
   EXPECT_EQ(target.path,
             "o/\xEF\xBC\x8F\xEF\xBD\x9C\xE3\x80\x89\xE3\x80\x88\xEF\xBC\x9A\xEF\xBC\x8B\xEF\xBC\x8A"
             "\xEF\xBC\x9F\xE2\x80\x9C\xEF\xBC\x9D\xEF\xBC\x8C/f.qef");
   // The function name is never substituted.
   EXPECT_EQ(composer.composeTargetPath(entryNamed("a?b", "")).path, "o/a?b.qef");
+}
+
+TEST_F(TargetPathTest, EachEntryGetsTheLevelsOfItsOwnGroup) {
+  TargetPathComposer composer("out", true, "/w");
+  const struct {
+    const char* groupPath;
+    const char* path;
+  } entries[] = {{"A;B", "out/A/B/f.qef"}, {"A;B", "out/A/B/f.qef"}, {"", "out/f.qef"},
+                 {"A;B", "out/A/B/f.qef"}, {nullptr, "out/f.qef"}, {"..", "out/../f.qef"}, {"C", "out/C/f.qef"}};
+  for (const auto& e : entries) {
+    const TargetPath target = composer.composeTargetPath(entryNamed("f", e.groupPath));
+    EXPECT_EQ(target.path, e.path);
+    EXPECT_EQ(target.contained, std::string(e.groupPath ? e.groupPath : "") != "..") << e.path;
+  }
 }
 
 TEST(NormalizePath, ResolvesLexically) {

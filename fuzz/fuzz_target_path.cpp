@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuncEntry entry{};
   entry.name = name.c_str();
   entry.groupPath = groupPath.c_str();
-  const quill::TargetPathComposer composer(pathName, createSubDir, cwd);
+  quill::TargetPathComposer composer(pathName, createSubDir, cwd);
   const quill::TargetPath target = composer.composeTargetPath(entry);
   const std::string context = std::string(" (") + codePage + (createSubDir ? ", d" : "") + ", PathName " +
                               shown(pathName) + ", group " + shown(groupPath) + ", name " + shown(name) +
