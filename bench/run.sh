@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Benchmark of quillsep against tar and its peers; see bench/README.md.
+#
+#   bench/run.sh [--rounds N] [--no-million] [--quick] [--profile] [--profile-only]
+#
+# Environment: BENCH_BUILD (build dir, /tmp/bench-build), BENCH_WORK (libraries,
+# trees and results, /tmp/quillsep-bench).
+set -euo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+SRC=$(dirname "$HERE")
+BUILD=${BENCH_BUILD:-/tmp/bench-build}
+WORK=${BENCH_WORK:-/tmp/quillsep-bench}
+ROUNDS=7
+MILLION=1
+PROFILE=0
+MEASURE=1
+BASE=100000
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rounds) ROUNDS=$2; shift ;;
+    --no-million) MILLION=0 ;;
+    --quick) ROUNDS=3; MILLION=0 ;;
+    --profile) PROFILE=1 ;;
+    --profile-only) PROFILE=1; MEASURE=0 ;;
+    *) echo "usage: $0 [--rounds N] [--no-million] [--quick] [--profile] [--profile-only]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+say() { printf '\n== %s\n' "$*"; }
+
+# --- tools -----------------------------------------------------------------
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+command -v bsdtar >/dev/null || need+=(libarchive-tools)
+[ -x /usr/bin/time ] || need+=(time)
+command -v strace >/dev/null || need+=(strace)
+command -v sqlite3 >/dev/null || need+=(sqlite3)
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+if [ ${#need[@]} -gt 0 ]; then
+  say "installing ${need[*]}"
+  apt-get update -qq && apt-get install -y -qq "${need[@]}"
+fi
+
+# --- build -----------------------------------------------------------------
+say "building Release into $BUILD"
+cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLSEP_TESTS=OFF >/dev/null
+cmake --build "$BUILD" >/dev/null
+Q=$BUILD/quillsep
+[ -x "$Q" ] || { echo "no $Q" >&2; exit 1; }
+
+# --- libraries (cached by size and generator version) ------------------------
+GENV=$(sha1sum "$HERE/make_library.py" | cut -c1-8)
+mkdir -p "$WORK"
+RES=$WORK/results
+[ "$MEASURE" = 1 ] && rm -rf "$RES"; mkdir -p "$RES"
+
+# lib N [notar]: prints the directory of the library with N functions.
+lib() {
+  local n=$1 dir=$WORK/lib-$1-$GENV tarflag=()
+  [ "${2:-}" = notar ] && tarflag=(--no-tar)
+  if [ ! -f "$dir/meta.json" ] || { [ "${2:-}" != notar ] && [ ! -f "$dir/tree.tar" ]; }; then
+    local groups=$(( n >= 100000 ? 1000 : 100 ))
+    echo "generating $n functions in $groups groups into $dir" >&2
+    python3 "$HERE/make_library.py" --count "$n" --groups "$groups" "${tarflag[@]}" --out "$dir" >&2
+  fi
+  printf 'A\n' >"$dir/answer-A"
+  printf 'O\n' >"$dir/answer-O"
+  echo "$dir"
+}
+sources() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["source_bytes"])' "$1/meta.json"; }
+bound() { echo $(( $(sources "$1") * 115 / 100 + 16 * 1024 * 1024 )); }
+
+say "libraries"
+L10=$(lib 10000)
+L100=$(lib $BASE)
+L300=$(lib 300000 notar)
+
+if [ "$MEASURE" = 1 ]; then
+# --- the tree tar holds is the tree quillsep writes ---------------------------
+say "checking that tree.tar holds exactly the tree quillsep writes"
+(cd "$L100" && rm -rf out && "$Q" lib.qfl out '*' /d >check.log)
+diffs=$(cd "$L100/out" && tar -df ../tree.tar 2>&1 | wc -l)
+files=$(find "$L100/out" -type f | wc -l)
+echo "files: $files, differences reported by tar -d: $diffs"
+[ "$diffs" = 0 ] || { echo "tree.tar and quillsep's tree differ" >&2; exit 1; }
+
+FRESH='rm -rf out && mkdir out && sync'
+GUARD="{ test -d out/g00 || $Q lib.qfl out '*' /d >/dev/null; } && sync"
+
+# --- goals 1 and 2 -----------------------------------------------------------
+say "goals 1, 2: extraction against tar (100,000 functions, $ROUNDS rounds)"
+cat >"$RES/plan-extract.json" <<EOF
+{"title": "goals 1, 2: 100k functions", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "q_d",  "label": "quillsep lib.qfl out '*' /d",  "cmd": "$Q lib.qfl out '*' /d",  "prepare": "$FRESH"},
+  {"id": "tar",  "label": "tar -xf tree.tar -C out",       "cmd": "tar -xf tree.tar -C out", "prepare": "$FRESH"},
+  {"id": "tarv", "label": "tar -xvf tree.tar -C out",      "cmd": "tar -xvf tree.tar -C out", "prepare": "$FRESH"},
+  {"id": "bsd",  "label": "bsdtar -xf tree.tar -C out",    "cmd": "bsdtar -xf tree.tar -C out", "prepare": "$FRESH"},
+  {"id": "tarn", "label": "tar --no-same-owner -xf tree.tar -C out", "cmd": "tar --no-same-owner -xf tree.tar -C out", "prepare": "$FRESH"},
+  {"id": "q_do", "label": "quillsep lib.qfl out '*' /do", "cmd": "$Q lib.qfl out '*' /do", "prepare": "$FRESH"}
+ ],
+ "ratios": [
+  {"name": "goal 1", "num": "q_d", "den": ["tar"], "goal": 0.95},
+  {"name": "goal 1 (info)", "num": "q_d", "den": ["tarv"], "goal": null},
+  {"name": "goal 1 (info)", "num": "q_d", "den": ["bsd"], "goal": null},
+  {"name": "goal 1 (info)", "num": "q_d", "den": ["tarn"], "goal": null},
+  {"name": "goal 2", "num": "q_do", "den": ["q_d"], "goal": 2.0}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-extract.json" --rounds "$ROUNDS" --out "$RES/1-extract.json"
+
+# --- goals 3 and 6 -----------------------------------------------------------
+say "goals 3, 6: select-nothing and second runs (100,000 functions, $ROUNDS rounds)"
+cat >"$RES/plan-second.json" <<EOF
+{"title": "goals 3, 6: 100k functions", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "first", "label": "quillsep lib.qfl out '*' /d (first run)", "cmd": "$Q lib.qfl out '*' /d", "prepare": "$FRESH"},
+  {"id": "all",   "label": "quillsep lib.qfl out '*' /d < A (over the tree)", "cmd": "$Q lib.qfl out '*' /d <answer-A", "prepare": "$GUARD"},
+  {"id": "none",  "label": "quillsep lib.qfl out '*' /d < O (over the tree)", "cmd": "$Q lib.qfl out '*' /d <answer-O", "prepare": "$GUARD"},
+  {"id": "empty", "label": "quillsep lib.qfl out '^\$' /d (selects nothing)", "cmd": "$Q lib.qfl out '^\$' /d", "prepare": "$GUARD"},
+  {"id": "stat",  "label": "find out -type f -printf %T@ (one stat a file)", "cmd": "find out -type f -printf '%T@\\\\n' >/dev/null", "prepare": "$GUARD"},
+  {"id": "sql",   "label": "sqlite3 lib.qfl 'select source ... order by position'", "cmd": "sqlite3 lib.qfl 'select source from functions order by position' >/dev/null", "prepare": "sync"}
+ ],
+ "ratios": [
+  {"name": "goal 3", "num": "empty", "den": ["sql"], "goal": 2.0},
+  {"name": "goal 6 (info)", "num": "all", "den": ["first"], "goal": null},
+  {"name": "goal 6 (info)", "num": "none", "den": ["first"], "goal": null},
+  {"name": "goal 6", "num": "none", "den": ["empty", "stat"], "goal": 1.0}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-second.json" --rounds "$ROUNDS" --out "$RES/2-second.json"
+rm -rf "$L100/out"
+
+# --- goal 5 ------------------------------------------------------------------
+say "goal 5: 300,000 against 100,000 functions ($ROUNDS rounds)"
+cat >"$RES/plan-linear.json" <<EOF
+{"title": "goal 5: linear growth", "cwd": "$WORK", "stdout": "run.log",
+ "commands": [
+  {"id": "n100", "label": "quillsep (100k) out '*' /d", "cmd": "$Q $L100/lib.qfl $L100/out '*' /d", "prepare": "rm -rf $L100/out && sync"},
+  {"id": "n300", "label": "quillsep (300k) out '*' /d", "cmd": "$Q $L300/lib.qfl $L300/out '*' /d", "prepare": "rm -rf $L300/out && sync"}
+ ],
+ "ratios": [
+  {"name": "goal 5", "num": "n300", "den": ["n100"], "goal": 3.3}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-linear.json" --rounds "$ROUNDS" --out "$RES/3-linear.json"
+
+# --- goal 4 (and the million of goal 5) ---------------------------------------
+say "goal 4: peak memory"
+memory() {  # memory NAME DIR OPTION
+  rm -rf "$2/out"; sync
+  python3 "$HERE/bench.py" memory --label "quillsep ($(basename "$2" | cut -d- -f2) functions) '*' $3" \
+    --bound-bytes "$(bound "$2")" --count-files out --cwd "$2" --out "$RES/$1.json" \
+    -- "$Q" lib.qfl out '*' "$3"
+  rm -rf "$2/out"
+}
+memory 4-mem-1-100k "$L100" /d
+memory 4-mem-2-100k-o "$L100" /do
+memory 4-mem-3-300k "$L300" /d
+if [ "$MILLION" = 1 ]; then
+  avail=$(df -Pk "$WORK" | awk 'NR==2 {print $4}')
+  if [ "$avail" -lt $((12 * 1024 * 1024)) ]; then
+    echo "skipping 1,000,000 functions: less than 12 GiB free in $WORK" >&2
+  else
+    L1M=$(lib 1000000 notar)
+    memory 5-mem-1m "$L1M" /d
+    rm -rf "$L1M"   # about 1.6 GB; regenerated when asked for again
+  fi
+fi
+
+# --- system calls per file -----------------------------------------------------
+say "system calls per file (10,000 functions)"
+n10=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["count"])' "$L10/meta.json")
+st() {  # st NAME LABEL CMD...
+  local name=$1 label=$2; shift 2
+  (cd "$L10" && rm -rf out && mkdir out)
+  python3 "$HERE/bench.py" strace --label "$label" --files "$n10" --cwd "$L10" --out "$RES/$name.json" -- "$@"
+}
+st 6-strace-q "quillsep /d" "$Q" lib.qfl out '*' /d
+st 6-strace-qo "quillsep /do" "$Q" lib.qfl out '*' /do
+st 6-strace-tar "tar -xf" tar -xf tree.tar -C out
+st 6-strace-bsd "bsdtar -xf" bsdtar -xf tree.tar -C out
+rm -rf "$L10/out"
+
+# --- table -------------------------------------------------------------------
+say "results"
+{
+  echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), kernel $(uname -r)," \
+       "output file system $(df -PT "$WORK" | awk 'NR==2 {print $2}'), TZ=${TZ:-$(cat /etc/timezone 2>/dev/null || echo '?')}"
+  echo "quillsep: $Q (Release, $(git -C "$SRC" rev-parse --short HEAD 2>/dev/null || echo '?') + working tree)"
+  echo
+  python3 "$HERE/bench.py" table "$RES"/[0-9]*.json
+} | tee "$RES/table.txt"
+
+fi
+
+# --- profile (on request) -----------------------------------------------------
+if [ "$PROFILE" = 1 ]; then
+  say "profile (10,000 functions): $RES/profile"
+  P=$RES/profile; mkdir -p "$P"
+  PB=${BUILD}-prof
+  cmake -S "$SRC" -B "$PB" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-g -fno-omit-frame-pointer" \
+    -DQUILLSEP_TESTS=OFF >/dev/null
+  cmake --build "$PB" >/dev/null
+  (cd "$L10" && rm -rf out && valgrind --tool=callgrind --callgrind-out-file="$P/callgrind.out" \
+     "$PB/quillsep" lib.qfl out '*' /d >/dev/null 2>"$P/valgrind.log")
+  callgrind_annotate --inclusive=yes "$P/callgrind.out" >"$P/inclusive.txt" 2>/dev/null || true
+  callgrind_annotate "$P/callgrind.out" >"$P/self.txt" 2>/dev/null || true
+  if perf record -e cpu-clock -F 10000 -g -o "$P/perf.data" true >/dev/null 2>&1; then
+    (cd "$L100" && rm -rf out && perf record -e cpu-clock -F 5000 -g -o "$P/perf.data" \
+       "$PB/quillsep" lib.qfl out '*' /d >/dev/null 2>"$P/perf-record.log")
+    perf report -i "$P/perf.data" --no-children --stdio --percent-limit 0.5 >"$P/perf-self.txt" 2>/dev/null || true
+    perf report -i "$P/perf.data" --children --stdio --percent-limit 2 -g none >"$P/perf-children.txt" 2>/dev/null || true
+    rm -rf "$L100/out"
+  fi
+  echo "callgrind: $P/inclusive.txt, $P/self.txt; perf: $P/perf-self.txt"
+fi
