@@ -6,7 +6,7 @@
 #   bash fuzz/run.sh [seconds]        (default 60 seconds per target)
 #
 # The targets run side by side. Environment:
-#   QUILLSEP_FUZZ_BUILD    build directory (default: $TMPDIR/quillsep-fuzz-build)
+#   QUILLSEP_FUZZ_BUILD    build directory (default: build-fuzz in the checkout)
 #   QUILLSEP_FUZZ_TARGETS  the targets to run, separated by spaces (default: all)
 #   QUILLSEP_FUZZ_KEEP     1 keeps the working directory (corpora, logs) after a clean run
 set -euo pipefail
@@ -17,7 +17,7 @@ seconds="${1:-60}"
 fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(dirname "$fuzz_dir")"
 tmp_root="${TMPDIR:-/tmp}"
-build_dir="${QUILLSEP_FUZZ_BUILD:-$tmp_root/quillsep-fuzz-build}"
+build_dir="${QUILLSEP_FUZZ_BUILD:-$source_dir/build-fuzz}"
 all_targets=(fuzz_target_path fuzz_modified_value fuzz_stm fuzz_library_loader)
 read -r -a targets <<<"${QUILLSEP_FUZZ_TARGETS:-${all_targets[*]}}"
 
