@@ -55,13 +55,13 @@ bool extractEntry(ExtractionRun& run, int index) {
   if (!target.contained || !run.directories.ensure(target.dir))
     return askToContinue(run, "Create dir failured:", target.dir);
 
-  // The existence test is made the cheapest way the standing answer allows;
-  // what it finds is settled outside the protected part, as its failures
-  // belong to the run, not to the file. After "A" every file is replaced or
-  // made, so opening with truncation is the whole test. After "O" one look
-  // settles an existing file. Otherwise an exclusive create answers at once
-  // when nothing is in the way, and only when something is does the test
-  // (and maybe the question) follow.
+  // The existence test is made the cheapest way the standing answer allows.
+  // After "A" every file is replaced or made, so opening it for replacing is
+  // the whole test. After "O" one look settles an existing file. Otherwise
+  // an exclusive create answers at once when nothing is in the way, and only
+  // when something is does the test (and maybe the question) follow. A
+  // failed create draws the write-failure dialogue, as in the protected part
+  // below; the question stays outside it, so its console failures end the run.
   platform::OutputFile file;
   bool created = false;
   if (run.overwriteAnswer != "A") {
