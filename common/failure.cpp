@@ -9,6 +9,10 @@ __attribute__((noinline)) void raiseFailure(const char* kind, std::string messag
   throw Failure(kind, std::move(message), __builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
+__attribute__((noinline)) void raiseOutOfMemory() {
+  throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
+}
+
 void raiseFailureAt(const char* kind, std::string message, const void* position) {
   throw Failure(kind, std::move(message), position);
 }

@@ -58,6 +58,11 @@ class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
 // Raise a Failure positioned at the caller of raiseFailure.
 [[noreturn]] void raiseFailure(const char* kind, std::string message);
 
+// Raise OutOfMemory positioned at the caller of raiseOutOfMemory, for code
+// that finds itself without memory (a failed malloc, a size that cannot be
+// had).
+[[noreturn]] void raiseOutOfMemory();
+
 // Raise a Failure at a position the caller already knows.
 [[noreturn]] void raiseFailureAt(const char* kind, std::string message, const void* position);
 

@@ -115,7 +115,7 @@ _Unwind_Reason_Code findAllocationCaller(_Unwind_Context* context, void* argumen
   return _URC_END_OF_STACK;
 }
 
-void raiseOutOfMemory() {
+void onLackOfMemory() {
   AllocationCaller caller{1, __builtin_extract_return_addr(__builtin_return_address(0))};
   _Unwind_Backtrace(findAllocationCaller, &caller);
   throw OutOfMemory(caller.position);
@@ -155,7 +155,7 @@ std::string formatFailureReport(const char* kind, const void* position, const st
 }
 
 void installLastResortHandlers() {
-  std::set_new_handler(raiseOutOfMemory);
+  std::set_new_handler(onLackOfMemory);
   static char alternateStack[64 * 1024];
   stack_t stack{};
   stack.ss_sp = alternateStack;

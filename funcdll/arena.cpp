@@ -23,14 +23,6 @@ struct alignas(16) Arena::Block {
   Block* next;
 };
 
-namespace {
-
-[[noreturn]] __attribute__((noinline)) void raiseOutOfMemory() {
-  throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
-}
-
-}  // namespace
-
 Arena::Arena(Arena&& other) noexcept
     : blocks_(std::exchange(other.blocks_, nullptr)),
       cursor_(std::exchange(other.cursor_, nullptr)),

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kFirstCapacity = 1024;
 
-[[noreturn]] __attribute__((noinline)) void raiseOutOfMemory() {
-  throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
-}
-
 }  // namespace
 
 FuncListBuilder::~FuncListBuilder() { std::free(entries_); }
@@ -60,7 +56,7 @@ void clearFuncList(FuncListStorage& list) noexcept {
 
 extern "C" FUNCDLL_API FuncList* NewFuncList(void) {
   auto* list = new (std::nothrow) quill::funcdll::FuncListStorage();
-  if (list == nullptr) quill::funcdll::raiseOutOfMemory();
+  if (list == nullptr) quill::raiseOutOfMemory();
   return list;
 }
 
