@@ -1,7 +1,5 @@
 #include "arena.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,11 @@ constexpr std::size_t kBlockSize = 4u << 20;
 // never leaves more than this much of a shared block unused.
 constexpr std::size_t kLargeRequest = 64u << 10;
 constexpr std::size_t kHugePageSize = 2u << 20;
+// Blocks are made ready ahead of the one being filled: enough for the
+// helpers to stay ahead of the loader, little enough to add only a few MiB
+// to the peak.
+constexpr BlockSupply::Shape kSupplyShape = {
+    .blockSize = kBlockSize, .alignment = kHugePageSize, .ahead = 2, .pieceSize = kHugePageSize, .helpers = 3};
 
 struct alignas(16) Arena::Block {
   Block* next;
@@ -26,7 +29,8 @@ struct alignas(16) Arena::Block {
 Arena::Arena(Arena&& other) noexcept
     : blocks_(std::exchange(other.blocks_, nullptr)),
       cursor_(std::exchange(other.cursor_, nullptr)),
-      end_(std::exchange(other.end_, nullptr)) {}
+      end_(std::exchange(other.end_, nullptr)),
+      supply_(std::move(other.supply_)) {}
 
 Arena& Arena::operator=(Arena&& other) noexcept {
   if (this != &other) {
@@ -34,13 +38,18 @@ Arena& Arena::operator=(Arena&& other) noexcept {
     blocks_ = std::exchange(other.blocks_, nullptr);
     cursor_ = std::exchange(other.cursor_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
+    supply_ = std::move(other.supply_);
   }
   return *this;
 }
 
 Arena::~Arena() { release(); }
 
+void Arena::doneFilling() noexcept { supply_.reset(); }
+
 void Arena::release() noexcept {
+  // The helper must be stopped before any block it may be touching is freed.
+  supply_.reset();
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;
     std::free(blocks_);
@@ -69,11 +78,11 @@ void* Arena::allocate(std::size_t size, std::size_t alignment) {
     return block + 1;
   }
 
-  auto* block = static_cast<Block*>(std::aligned_alloc(kHugePageSize, kBlockSize));
+  if (supply_ == nullptr) {
+    supply_ = std::make_unique<BlockSupply>(kSupplyShape);
+  }
+  auto* block = static_cast<Block*>(supply_->take());
   if (block == nullptr) raiseOutOfMemory();
-  // Filling a large library touches every page of its blocks at once; huge
-  // pages save most of the page faults. Only a hint: it may be refused.
-  ::madvise(block, kBlockSize, MADV_HUGEPAGE);
   block->next = blocks_;
   blocks_ = block;
   // The block data starts 16-aligned, so no padding is needed here.

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "block_supply.h"
 
 namespace quill::funcdll {
 
@@ -25,6 +28,10 @@ class Arena {
   // themselves); bytes may be null when length is 0. Raises OutOfMemory.
   const char* copyText(const void* bytes, std::size_t length);
 
+  // Says that no more is coming for a while: the blocks made ready ahead
+  // are given back. Allocating afterwards still works.
+  void doneFilling() noexcept;
+
   // Frees every block; the arena is empty and usable again.
   void release() noexcept;
 
@@ -33,6 +40,7 @@ class Arena {
   Block* blocks_ = nullptr;  // every allocation, newest first
   char* cursor_ = nullptr;   // free room of the current shared block
   char* end_ = nullptr;
+  std::unique_ptr<BlockSupply> supply_;  // made with the first shared block
 };
 
 }  // namespace quill::funcdll

@@ -38,6 +38,7 @@ FuncEntry& FuncListBuilder::addEntry(const char* fileName) {
 
 void FuncListBuilder::handOver(FuncListStorage& list) noexcept {
   clearFuncList(list);
+  arena_.doneFilling();
   list.arena = std::move(arena_);
   list.entries = entries_;
   list.count = static_cast<int32_t>(count_);

@@ -1,0 +1,79 @@
+#include "arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "block_supply.h"
+
+namespace quill::funcdll {
+namespace {
+
+// The bytes of text i: its length and contents both follow from i, so that
+// a text overwritten or moved by a later allocation shows.
+std::string textOf(std::size_t i) {
+  const std::size_t length = (i * 7919) % 3000 + (i % 97 == 0 ? 70000 : 0);
+  std::string text(length, '\0');
+  for (std::size_t k = 0; k < length; ++k) text[k] = static_cast<char>('a' + (i + k) % 26);
+  return text;
+}
+
+TEST(ArenaTest, KeepsEveryTextWhileLaterBlocksAreFaultedIn) {
+  // About 60 MiB: many shared blocks, so the helpers populate blocks while
+  // others are being filled, and requests large enough for blocks of their
+  // own in between.
+  constexpr std::size_t kTexts = 40000;
+  Arena arena;
+  std::vector<const char*> copies;
+  for (std::size_t i = 0; i < kTexts; ++i) {
+    const std::string text = textOf(i);
+    copies.push_back(arena.copyText(text.data(), text.size()));
+    if (i % 1000 == 0) {
+      auto* record = static_cast<uint64_t*>(arena.allocate(sizeof(uint64_t), alignof(uint64_t)));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record) % alignof(uint64_t), 0u);
+      *record = i;
+    }
+  }
+  arena.doneFilling();
+  const std::string late = "allocated after the helpers stopped";
+  const char* lateCopy = arena.copyText(late.data(), late.size());
+
+  for (std::size_t i = 0; i < kTexts; ++i) {
+    const std::string expected = textOf(i);
+    ASSERT_EQ(std::string(copies[i], expected.size()), expected) << "text " << i;
+    ASSERT_EQ(copies[i][expected.size()], '\0') << "text " << i;
+  }
+  EXPECT_STREQ(lateCopy, late.c_str());
+
+  // Released and used again: the arena starts over with a new supply.
+  arena.release();
+  EXPECT_STREQ(arena.copyText("x", 1), "x");
+}
+
+TEST(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
+  for (const std::size_t helpers : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    SCOPED_TRACE("helpers " + std::to_string(helpers));
+    constexpr std::size_t kBlockSize = 1u << 20;
+    BlockSupply supply({.blockSize = kBlockSize, .alignment = 1u << 16, .ahead = 3, .pieceSize = 1u << 18,
+                        .helpers = helpers});
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 12; ++i) {
+      auto* block = static_cast<unsigned char*>(supply.take());
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 16), 0u);
+      for (std::size_t k = 0; k < kBlockSize; k += 4096) block[k] = static_cast<unsigned char>(i + 1);
+      blocks.push_back(block);
+    }
+    supply.finish();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      for (std::size_t k = 0; k < kBlockSize; k += 4096) ASSERT_EQ(blocks[i][k], i + 1);
+      std::free(blocks[i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::funcdll
