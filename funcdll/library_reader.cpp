@@ -34,10 +34,15 @@ std::string decimal(int64_t value) {
   return digits;
 }
 
+std::string quoted(const char* text) {
+  std::string result(1, '"');
+  return result.append(text).append(1, '"');
+}
+
 class LibraryReader {
  public:
   LibraryReader(const char* fileName, FuncListBuilder& builder)
-      : fileName_(fileName), quotedName_("\"" + std::string(fileName) + "\""), builder_(builder) {}
+      : fileName_(fileName), quotedName_(quoted(fileName)), builder_(builder) {}
 
   void read() {
     checkReadable();
