@@ -122,7 +122,11 @@ TargetPath TargetPathComposer::composeTargetPath(const FuncEntry& entry) {
     const std::string_view groupPath = entryText(entry.groupPath);
     if (groupPath != lastGroupPath_) {
       lastGroupPath_.assign(groupPath);
-      lastSubDirPart_ = subDirPartOf(groupPath);
+      // Kept with its separators already turned into "/", so that mapping
+      // the composed path below has work only where PathName or the name
+      // holds a backslash. The levels convert alone as they would within
+      // the path: each begins after a whole character ("/" or "\").
+      lastSubDirPart_ = mapBackslashes(subDirPartOf(groupPath));
     }
   }
   const std::string& subDirPart = lastSubDirPart_;  // stays empty without "d"

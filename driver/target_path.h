@@ -56,7 +56,7 @@ class TargetPathComposer {
   std::string mappedPathName_;  // PathName with its backslashes as "/"
   std::string normalizedBase_;  // PathName, absolute and normalised
   // The entries of a group mostly follow each other: the last group path
-  // and its directory levels.
+  // and its directory levels, separated by "/".
   std::string lastGroupPath_;
   std::string lastSubDirPart_;
 };
