@@ -50,6 +50,8 @@ cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLSEP_TESTS
 cmake --build "$BUILD" >/dev/null
 Q=$BUILD/quillsep
 [ -x "$Q" ] || { echo "no $Q" >&2; exit 1; }
+FLOOR=$BUILD/floor
+cc -O2 -Wall -Wextra -o "$FLOOR" "$HERE/floor.c"
 
 # --- libraries (cached by size and generator version) ------------------------
 GENV=$(sha1sum "$HERE/make_library.py" | cut -c1-8)
@@ -100,14 +102,21 @@ cat >"$RES/plan-extract.json" <<EOF
   {"id": "tarv", "label": "tar -xvf tree.tar -C out",      "cmd": "tar -xvf tree.tar -C out", "prepare": "$FRESH"},
   {"id": "bsd",  "label": "bsdtar -xf tree.tar -C out",    "cmd": "bsdtar -xf tree.tar -C out", "prepare": "$FRESH"},
   {"id": "tarn", "label": "tar --no-same-owner -xf tree.tar -C out", "cmd": "tar --no-same-owner -xf tree.tar -C out", "prepare": "$FRESH"},
-  {"id": "q_do", "label": "quillsep lib.qfl out '*' /do", "cmd": "$Q lib.qfl out '*' /do", "prepare": "$FRESH"}
+  {"id": "q_do", "label": "quillsep lib.qfl out '*' /do", "cmd": "$Q lib.qfl out '*' /do", "prepare": "$FRESH"},
+  {"id": "floor",  "label": "floor tree.tar out (4 calls a file)", "cmd": "$FLOOR tree.tar out", "prepare": "$FRESH"},
+  {"id": "floorp", "label": "floor tree.tar out --twin plain", "cmd": "$FLOOR tree.tar out --twin plain", "prepare": "$FRESH"},
+  {"id": "floorw", "label": "floor tree.tar out --twin whole", "cmd": "$FLOOR tree.tar out --twin whole", "prepare": "$FRESH"}
  ],
  "ratios": [
   {"name": "goal 1", "num": "q_d", "den": ["tar"], "goal": 0.95},
   {"name": "goal 1 (info)", "num": "q_d", "den": ["tarv"], "goal": null},
   {"name": "goal 1 (info)", "num": "q_d", "den": ["bsd"], "goal": null},
   {"name": "goal 1 (info)", "num": "q_d", "den": ["tarn"], "goal": null},
-  {"name": "goal 2", "num": "q_do", "den": ["q_d"], "goal": 2.0}
+  {"name": "goal 2", "num": "q_do", "den": ["q_d"], "goal": 2.0},
+  {"name": "floor (info)", "num": "q_d", "den": ["floor"], "goal": null},
+  {"name": "floor (info)", "num": "q_do", "den": ["floorw"], "goal": null},
+  {"name": "goal 2 floor (info)", "num": "floorp", "den": ["floor"], "goal": null},
+  {"name": "goal 2 floor (info)", "num": "floorw", "den": ["floor"], "goal": null}
  ]}
 EOF
 python3 "$HERE/bench.py" alternate --plan "$RES/plan-extract.json" --rounds "$ROUNDS" --out "$RES/1-extract.json"
