@@ -54,11 +54,22 @@ TEST(ArenaTest, KeepsEveryTextWhileLaterBlocksAreFaultedIn) {
 }
 
 TEST(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
-  for (const std::size_t helpers : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
-    SCOPED_TRACE("helpers " + std::to_string(helpers));
-    constexpr std::size_t kBlockSize = 1u << 20;
-    BlockSupply supply({.blockSize = kBlockSize, .alignment = 1u << 16, .ahead = 3, .pieceSize = 1u << 18,
-                        .helpers = helpers});
+  constexpr std::size_t kBlockSize = 1u << 20;
+  const struct {
+    std::size_t helpers;
+    std::size_t pieceSize;
+  } cases[] = {
+      {0, 1u << 18},
+      {1, 1u << 18},
+      {4, 1u << 18},
+      // Pieces that start off a page boundary: the kernel refuses to
+      // populate them, and the helpers give up.
+      {2, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("helpers " + std::to_string(c.helpers) + ", pieces of " + std::to_string(c.pieceSize));
+    BlockSupply supply({.blockSize = kBlockSize, .alignment = 1u << 16, .ahead = 3, .pieceSize = c.pieceSize,
+                        .helpers = c.helpers});
     std::vector<unsigned char*> blocks;
     for (int i = 0; i < 12; ++i) {
       auto* block = static_cast<unsigned char*>(supply.take());

@@ -50,6 +50,11 @@ void BlockSupply::refill() noexcept {
     ready_.push_back(block);
     {
       std::lock_guard lock(mutex_);
+      if (cannotPopulate_) {
+        // The helpers have stopped: no more blocks ahead of need.
+        noHelpers_ = true;
+        return;
+      }
       for (std::size_t offset = 0; offset < shape_.blockSize; offset += shape_.pieceSize) {
         toPopulate_.push_back(block + offset);
       }
@@ -76,8 +81,8 @@ void BlockSupply::startHelpers() noexcept {
 void BlockSupply::populateQueued() noexcept {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !toPopulate_.empty(); });
-    if (stopping_) return;
+    wake_.wait(lock, [this] { return stopping_ || cannotPopulate_ || !toPopulate_.empty(); });
+    if (stopping_ || cannotPopulate_) return;
     char* piece = toPopulate_.front();
     toPopulate_.pop_front();
     lock.unlock();
@@ -88,7 +93,10 @@ void BlockSupply::populateQueued() noexcept {
     if (!populated) {
       // A kernel without MADV_POPULATE_WRITE, or no memory for the pages
       // now: the loader's own writes will fault them in or fail properly.
+      // Every helper stops, and the loader keeps no more blocks ahead.
+      cannotPopulate_ = true;
       toPopulate_.clear();
+      wake_.notify_all();
       return;
     }
   }

@@ -30,14 +30,14 @@ class BlockSupply {
   explicit BlockSupply(const Shape& shape) noexcept;
   BlockSupply(const BlockSupply&) = delete;
   BlockSupply& operator=(const BlockSupply&) = delete;
-  // Stops the helper and frees the blocks that were never taken.
+  // Stops the helpers and frees the blocks that were never taken.
   ~BlockSupply();
 
   // A block that now belongs to the caller (to be freed with std::free),
   // or null when no memory is left.
   void* take() noexcept;
 
-  // Stops the helper and frees the blocks made ready but not taken: the
+  // Stops the helpers and frees the blocks made ready but not taken: the
   // caller needs no more.
   void finish() noexcept;
 
@@ -54,8 +54,9 @@ class BlockSupply {
   std::condition_variable wake_;
   std::deque<char*> toPopulate_;  // pieces; guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
+  bool cannotPopulate_ = false;   // the kernel refused; guarded by mutex_
   bool tookOne_ = false;
-  bool noHelpers_ = false;  // no thread could be started
+  bool noHelpers_ = false;  // no thread could be started, or none can work
   std::vector<std::thread> helpers_;
 };
 
