@@ -1,11 +1,10 @@
 // ReadAllFuncFromFile: checks that the file is a function library this
-// version can read, then loads every row in one pass over the table.
-#include <fcntl.h>
+// version can read, then loads every row in one pass over the table. The
+// file may have been made to do harm: it is read through a VFS that writes
+// nothing, with nothing of its schema run but the reading of one ordinary
+// table.
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,7 +13,9 @@
 #include "failure.h"
 #include "func_list.h"
 #include "funcdll.h"
+#include "library_file.h"
 #include "modified_value.h"
+#include "readonly_vfs.h"
 #include "sqlite_support.h"
 
 namespace quill::funcdll {
@@ -45,7 +46,7 @@ class LibraryReader {
       : fileName_(fileName), quotedName_(quoted(fileName)), builder_(builder) {}
 
   void read() {
-    checkReadable();
+    checkLibraryFile(fileName_);
     open();
     checkHeader();
     checkTable();
@@ -53,31 +54,48 @@ class LibraryReader {
   }
 
  private:
-  // SQLite reports a missing file only as "unable to open database file";
-  // open(2) gives the reason, and a directory would otherwise pass as an
-  // empty library.
-  void checkReadable() {
-    const int fd = ::open(fileName_, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) raiseFailure(kLibraryFileError, describeSystemError("open function library", fileName_, errno));
-    struct stat status {};
-    const bool isDirectory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-    ::close(fd);
-    if (isDirectory) raiseFailure(kLibraryFileError, describeSystemError("open function library", fileName_, EISDIR));
-  }
-
   void open() {
     const std::string name = sqliteFileName(fileName_);
-    const int rc = sqlite3_open_v2(name.c_str(), db_.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), db_.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                   readOnlyVfsName());
     raiseIfOutOfMemory(rc);
     if (rc != SQLITE_OK) {
       raiseFailure(kLibraryFileError, "Cannot open function library " + quotedName_ + ": " + db_.message());
     }
+    sqlite3* db = db_.get();
+    sqlite3_extended_result_codes(db, 1);
+    // Nothing that the file's schema names is run (no function marked as
+    // unsafe there, no view, no trigger), the schema cannot be changed by
+    // accident, and closing never tries to write the log back.
+    for (const int option : {SQLITE_DBCONFIG_DEFENSIVE, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE}) {
+      sqlite3_db_config(db, option, 1, nullptr);
+    }
+    for (const int option :
+         {SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_VIEW, SQLITE_DBCONFIG_ENABLE_TRIGGER}) {
+      sqlite3_db_config(db, option, 0, nullptr);
+    }
+    // Sorting a table whose position is no row id stays in memory, where
+    // the library goes anyway: no file in the temporary directory.
+    execute("PRAGMA temp_store = MEMORY");
+    execute("PRAGMA query_only = 1");
     // A writer holding the file makes a read wait this long, then fail.
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  }
+
+  void execute(const char* sql) {
+    const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raiseSqliteFailure(rc);
   }
 
   [[noreturn]] void raiseSqliteFailure(int rc) {
     raiseIfOutOfMemory(rc);
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+      raiseFailure(kLibraryFileError,
+                   "Function library " + quotedName_ + " has a hot rollback journal " +
+                       quoted((std::string(fileName_) + "-journal").c_str()) + ": a program writing to it stopped before it finished. Open the library once "
+                       "with a program that may write to it (the sqlite3 shell, say) to roll the unfinished "
+                       "change back, then run again");
+    }
     if ((rc & 0xff) == SQLITE_NOTADB) {
       raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: " + db_.message());
     }
@@ -112,23 +130,49 @@ class LibraryReader {
     }
   }
 
+  // "functions" must be an ordinary table whose five columns are stored
+  // values: a view, a virtual table or a column computed when read can
+  // make one small file yield rows or bytes without end.
   void checkTable() {
     Statement statement;
-    prepare(statement, "PRAGMA main.table_info(\"functions\")");
+    prepare(statement, "PRAGMA main.table_list(\"functions\")");
+    int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) {
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: it has no table \"functions\"");
+    }
+    if (rc != SQLITE_ROW) raiseSqliteFailure(rc);
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 2));
+    const std::string kind = type != nullptr ? type : "";
+    if (kind != "table") {
+      const std::string shown = kind == "view" ? "a view" : kind == "virtual" ? "a virtual table"
+                              : kind == "shadow"                  ? "a shadow table"
+                                                                  : "no table";
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its \"functions\" is " + shown +
+                                          ", not an ordinary table");
+    }
+    statement.finalize();
+    checkColumns();
+  }
+
+  void checkColumns() {
+    // table_xinfo's "hidden": 2 for a column computed when it is read.
+    constexpr int kComputedWhenRead = 2;
+    Statement statement;
+    prepare(statement, "PRAGMA main.table_xinfo(\"functions\")");
     bool present[std::size(kColumns)] = {};
-    bool anyColumn = false;
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-      anyColumn = true;
       const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
       for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-        if (column != nullptr && sqlite3_stricmp(column, kColumns[i]) == 0) present[i] = true;
+        if (column == nullptr || sqlite3_stricmp(column, kColumns[i]) != 0) continue;
+        present[i] = true;
+        if (sqlite3_column_int(statement.get(), 6) == kComputedWhenRead) {
+          raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its column \"" + kColumns[i] +
+                                              "\" is computed when read, not stored");
+        }
       }
     }
     if (rc != SQLITE_DONE) raiseSqliteFailure(rc);
-    if (!anyColumn) {
-      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: it has no table \"functions\"");
-    }
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
       if (!present[i]) {
         raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its table \"functions\" has no column \"" +
@@ -184,7 +228,7 @@ class LibraryReader {
   void loadRows() {
     Statement statement;
     prepare(statement,
-            "SELECT position, name, group_path, modified, source FROM functions ORDER BY position");
+            "SELECT position, name, group_path, modified, source FROM main.functions ORDER BY position");
     sqlite3_stmt* row = statement.get();
     int rc;
     while ((rc = sqlite3_step(row)) == SQLITE_ROW) {

@@ -1,0 +1,80 @@
+#include "library_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "failure.h"
+
+namespace quill::funcdll {
+namespace {
+
+// The lock bytes of the reader slots in the shared-memory file of a
+// write-ahead log, as SQLite's own locking lays them out: the lock area
+// begins at byte 120, the five reader slots are its locks 3 to 7.
+constexpr off_t kReaderSlotsOffset = 120 + 3;
+constexpr off_t kReaderSlotCount = 5;
+
+[[noreturn]] void raiseCannotOpen(const char* fileName, int error) {
+  raiseFailure(kLibraryFileError, describeSystemError("open function library", fileName, error));
+}
+
+bool lockReaderSlots(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kReaderSlotsOffset;
+  lock.l_len = kReaderSlotCount;
+  return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+void checkLibraryFile(const char* fileName) {
+  // The kind of file is settled before it is opened: opening a FIFO for
+  // reading waits for a writer, or lets one in that is waiting.
+  struct stat status {};
+  if (::stat(fileName, &status) != 0) raiseCannotOpen(fileName, errno);
+  if (S_ISDIR(status.st_mode)) raiseCannotOpen(fileName, EISDIR);
+  if (!S_ISREG(status.st_mode)) {
+    raiseFailure(kLibraryFileError,
+                 "Cannot open function library \"" + std::string(fileName) + "\": not a regular file");
+  }
+  // SQLite reports an unreadable file only as "unable to open database
+  // file"; open(2) gives the reason.
+  const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) raiseCannotOpen(fileName, errno);
+  ::close(fd);
+}
+
+bool WalReaderSlots::hold(const std::string& path, int waitMs) {
+  release();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return true;  // no shared memory: no writer is at work
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  const timespec pause = {0, 1'000'000};
+  for (int waited = 0; !lockReaderSlots(fd); ++waited) {
+    if ((errno != EAGAIN && errno != EACCES) || waited >= waitMs) {
+      ::close(fd);
+      return false;
+    }
+    ::nanosleep(&pause, nullptr);
+  }
+  fd_ = fd;
+  return true;
+}
+
+void WalReaderSlots::release() noexcept {
+  // Closing the descriptor drops its locks.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace quill::funcdll

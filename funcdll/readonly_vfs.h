@@ -1,0 +1,22 @@
+// A SQLite VFS for reading a library and nothing else. It opens the
+// database and, when they exist, its write-ahead log and rollback journal
+// read-only, and never creates, changes or removes a file:
+// - the shared memory that a write-ahead log needs is kept in this
+//   process's own memory instead of a "-shm" file beside the library (the
+//   reader slots of an existing one are locked as a reader's are, see
+//   WalReaderSlots), and a missing log reads as an empty one;
+// - temporary files are refused: the reader keeps SQLite's temporary
+//   storage in memory, so none is ever needed;
+// - a removal that SQLite asks for is not made.
+// Everything else (locks, reads, names, time) is the default VFS's.
+#pragma once
+
+namespace quill::funcdll {
+
+// The name to pass to sqlite3_open_v2; registered on first use.
+const char* readOnlyVfsName();
+
+// How long the VFS waits for a writer that holds a reader slot, in ms.
+inline constexpr int kReaderSlotWaitMs = 5000;
+
+}  // namespace quill::funcdll
