@@ -68,10 +68,10 @@ bool OutputFile::createNew(const std::string& path) {
 void OutputFile::createOrTruncate(const std::string& path) {
   // Whatever stands there is opened only to be refused if it is no regular
   // file: a device or a FIFO must not make the open wait or take a terminal.
-  // For a regular file the two flags change nothing. The old content is not
-  // cut at the open but after the new is written: the file ends the same,
-  // and ext4 does not force a file cut to nothing to disk when it is closed,
-  // which made rewriting an extracted tree many times slower than writing it.
+  // For a regular file the two flags change nothing. The old content is cut
+  // right after the open, before anything new is written: a run that ends
+  // half-way through the write leaves a beginning of the new text, never
+  // new bytes in front of old ones.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) raiseFileError("create", path, errno);
   fd_ = fd;
@@ -79,23 +79,16 @@ void OutputFile::createOrTruncate(const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) raiseFileError("create", path, errno);
   if (!S_ISREG(info.st_mode)) raiseFailure(kFileError, "Cannot create \"" + path + "\": not a regular file");
-  replacing_ = info.st_size > 0;
+  if (info.st_size > 0 && ::ftruncate(fd, 0) != 0) raiseFileError("create", path, errno);
 }
 
 void OutputFile::writeContent(std::string_view bytes) {
-  off_t written = 0;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      if (replacing_) ::ftruncate(fd_, written);
-      raiseFileError("write", path_, error);
-    }
+    if (n <= 0) raiseFileError("write", path_, n < 0 ? errno : EIO);
     bytes.remove_prefix(static_cast<size_t>(n));
-    written += n;
   }
-  if (replacing_ && ::ftruncate(fd_, written) != 0) raiseFileError("write", path_, errno);
 }
 
 void OutputFile::setModificationTime(std::time_t when) noexcept {

@@ -39,14 +39,12 @@ class OutputFile {
   // raises FileError for every other reason.
   bool createNew(const std::string& path);
   // Creates the file, or opens the regular file at the path (following
-  // links) to replace its content: writeContent leaves it holding exactly
-  // what it writes. Raises FileError when that fails or when what was
-  // opened is not a regular file.
+  // links) and cuts it to length zero at once. Raises FileError when that
+  // fails or when what was opened is not a regular file.
   void createOrTruncate(const std::string& path);
 
-  // Writes the file's whole content, repeating short writes, and cuts off
-  // whatever an existing file held beyond it. Raises FileError on failure;
-  // the file then holds the bytes written until then.
+  // Writes the file's whole content, repeating short writes. Raises
+  // FileError on failure; the file then holds the bytes written until then.
   void writeContent(std::string_view bytes);
   // Sets the modification time, leaving the access time; ignores failures.
   void setModificationTime(std::time_t when) noexcept;
@@ -58,7 +56,6 @@ class OutputFile {
  private:
   int fd_ = -1;
   std::string path_;
-  bool replacing_ = false;  // an existing file with content of its own
 };
 
 // Sets the modification time of the file at the path (following links),
