@@ -11,12 +11,31 @@ struct Substitution {
   wchar_t lookAlike;
 };
 
-// In the order of application. No look-alike is itself a reserved
-// character, so one pass over the wide text gives what row after row would.
+// In the order of application.
 constexpr Substitution kSubstitutions[] = {
     {L'/', 0xFF0F}, {L'|', 0xFF5C}, {L'>', 0x3009}, {L'<', 0x3008}, {L':', 0xFF1A}, {L'+', 0xFF0B},
     {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
 };
+
+// True when every look-alike converts to the code page and back to itself.
+bool lookAlikesRoundTrip() {
+  for (const Substitution& row : kSubstitutions) {
+    const std::wstring lookAlike(1, row.lookAlike);
+    if (platform::toWide(platform::toNarrow(lookAlike)) != lookAlike) return false;
+  }
+  return true;
+}
+
+bool replaceAll(std::wstring& text, wchar_t from, wchar_t to) {
+  bool replaced = false;
+  for (wchar_t& c : text) {
+    if (c == from) {
+      c = to;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
 
 // True when some level of the relative path is "..".
 bool hasParentLevel(std::string_view relative) {
@@ -47,14 +66,32 @@ void substituteReservedChars(std::wstring& text) {
   }
 }
 
-std::string subDirPartOf(std::string_view groupPath) {
+SubDirPartMaker::SubDirPartMaker() : lookAlikesRoundTrip_(lookAlikesRoundTrip()) {}
+
+std::string SubDirPartMaker::subDirPartOf(std::string_view groupPath) const {
   if (groupPath.empty()) return std::string();
   std::wstring levels = platform::toWide(groupPath);
-  for (wchar_t& c : levels)
-    if (c == L';') c = L'\\';
-  levels.push_back(L'\\');
-  substituteReservedChars(levels);
-  return platform::toNarrow(levels);
+  replaceAll(levels, L';', L'\\');
+  if (lookAlikesRoundTrip_ && !platform::holdsRawBytes(levels)) {
+    // Every character converts back to the bytes it came from and decodes
+    // again on its own, so converting back after each row changes nothing:
+    // one pass over the wide text gives what row after row would.
+    levels.push_back(L'\\');
+    substituteReservedChars(levels);
+    return platform::toNarrow(levels);
+  }
+  // Row after row, each starting from the 8-bit text the row before left:
+  // a byte that forms no character can pair with the first byte of a
+  // look-alike, or of the separator appended here, and so hide the next
+  // reserved character from its row. A row that replaces nothing would
+  // give back the bytes it started from.
+  std::string part = platform::toNarrow(levels);
+  part.push_back('\\');
+  for (const Substitution& row : kSubstitutions) {
+    std::wstring wide = platform::toWide(part);
+    if (replaceAll(wide, row.reserved, row.lookAlike)) part = platform::toNarrow(wide);
+  }
+  return part;
 }
 
 std::string mapBackslashes(std::string path) {
@@ -97,6 +134,11 @@ std::string normalizePath(std::string_view path, std::string_view currentDir) {
   return normalized.empty() ? "/" : normalized;
 }
 
+bool pathNameNeedsCurrentDirectory(const std::string& pathName) {
+  const std::string mapped = mapBackslashes(pathName);
+  return mapped.empty() || mapped.front() != '/';
+}
+
 TargetPathComposer::TargetPathComposer(std::string pathName, bool createSubDir, std::string currentDir)
     : pathName_(std::move(pathName)),
       createSubDir_(createSubDir),
@@ -126,7 +168,7 @@ TargetPath TargetPathComposer::composeTargetPath(const FuncEntry& entry) {
       // the composed path below has work only where PathName or the name
       // holds a backslash. The levels convert alone as they would within
       // the path: each begins after a whole character ("/" or "\").
-      lastSubDirPart_ = mapBackslashes(subDirPartOf(groupPath));
+      lastSubDirPart_ = mapBackslashes(subDirParts_.subDirPartOf(groupPath));
     }
   }
   const std::string& subDirPart = lastSubDirPart_;  // stays empty without "d"

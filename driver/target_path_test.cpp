@@ -86,6 +86,30 @@ TEST_F(TargetPathTest, EachEntryGetsTheLevelsOfItsOwnGroup) {
   }
 }
 
+// In a double-byte code page a byte that forms no character can pair with
+// the first byte of a look-alike once a row has converted back, and so hide
+// the next reserved character from its row; a shortcut must not change
+// what row after row gives.
+TEST(SubDirPart, RowsRunOneAfterAnotherInADoubleByteCodePage) {
+  if (std::setlocale(LC_CTYPE, "zh_CN.GBK") == nullptr && std::setlocale(LC_CTYPE, "zh_CN.gbk") == nullptr) {
+    GTEST_SKIP() << "no GBK locale";
+  }
+  const SubDirPartMaker maker;
+  const struct {
+    const char* groupPath;
+    const char* part;
+  } cases[] = {
+      // 0x81 before "/" is no character; after row 1 it pairs with the
+      // look-alike's first byte, and "|" becomes the trail of 0xAF 0x7C.
+      {"\x81/|", "\x81\xA3\xAF|\\"},
+      {"a/|", "a\xA3\xAF\xA3\xFC\\"},
+      {"\x81\x7C;\x81\x5C", "\x81\x7C\\\x81\x5C\\"},  // whole characters with trail "|" and "\\"
+      {"x\xFF:y", "x\xFF\xA3\xBAy\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maker.subDirPartOf(c.groupPath), c.part) << c.groupPath;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 TEST(NormalizePath, ResolvesLexically) {
   EXPECT_EQ(normalizePath("", "/c"), "/c");
   EXPECT_EQ(normalizePath("a//./b/../c", "/c"), "/c/a/c");

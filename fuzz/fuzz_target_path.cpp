@@ -7,6 +7,7 @@
 // current directory (below "/"), separated by zero bytes. The bytes after
 // the flag byte, zeros and all, also go through the round trip of the
 // conversions.
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -103,8 +104,32 @@ void checkBackslashMapping(const std::string& text) {
   }
 }
 
+// The sub-directory part as the documentation states it, with no shortcut:
+// ";" to "\\" on the wide text, back to 8-bit text, one "\\" appended, then
+// each row of the table converts to wide text, replaces, and converts back.
+std::string literalSubDirPart(const std::string& groupPath) {
+  static constexpr std::pair<wchar_t, wchar_t> kRows[] = {
+      {L'/', 0xFF0F}, {L'|', 0xFF5C}, {L'>', 0x3009}, {L'<', 0x3008}, {L':', 0xFF1A}, {L'+', 0xFF0B},
+      {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
+  };
+  std::wstring wide = quill::platform::toWide(groupPath);
+  std::replace(wide.begin(), wide.end(), L';', L'\\');
+  std::string part = quill::platform::toNarrow(wide);
+  if (!part.empty()) part.push_back('\\');
+  for (const auto& [reserved, lookAlike] : kRows) {
+    wide = quill::platform::toWide(part);
+    std::replace(wide.begin(), wide.end(), reserved, lookAlike);
+    part = quill::platform::toNarrow(wide);
+  }
+  return part;
+}
+
 void checkSubDirPart(const std::string& groupPath, bool utf8) {
-  const std::string part = quill::subDirPartOf(groupPath);
+  const std::string part = quill::SubDirPartMaker().subDirPartOf(groupPath);
+  const std::string literal = literalSubDirPart(groupPath);
+  if (part != literal) {
+    fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part) + ", row after row gives " + shown(literal));
+  }
   if (part.empty() != groupPath.empty() || (!part.empty() && part.back() != '\\')) {
     fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part));
   }

@@ -87,6 +87,12 @@ std::wstring toWide(std::string_view text) {
   return wide;
 }
 
+bool holdsRawBytes(std::wstring_view text) {
+  for (const wchar_t c : text)
+    if (isRawByteChar(c)) return true;
+  return false;
+}
+
 std::string toNarrow(std::wstring_view text) {
   std::string narrow;
   narrow.reserve(text.size());

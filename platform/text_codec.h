@@ -21,6 +21,10 @@ std::string codePageName();
 std::wstring toWide(std::string_view text);
 std::string toNarrow(std::wstring_view text);
 
+// True when the wide text holds a stand-in for a byte that formed no
+// character.
+bool holdsRawBytes(std::wstring_view text);
+
 // Upper-cases the ASCII letters a to z; every other byte stays.
 std::string asciiUpper(std::string_view text);
 // Lower-cases the ASCII letters A to Z; every other byte stays.

@@ -60,6 +60,9 @@ TEST_F(CodePage, GbkNamesKeepTheirBytes) {
       {"a real backslash beside a double-byte character", "\xb0\xa1\\x", "Calc",
        "out/\xb0\xa1/x/Calc.qef"},
       {"bytes invalid in GBK", "\xffz\x81\x7f", "N\xff\x81", "out/\xffz\x81\x7f/N\xff\x81.qef"},
+      // After the solidus has its look-alike, the stray 0x81 pairs with the
+      // look-alike's first byte and the vertical line is a trail byte.
+      {"substitution row after row", "\x81/|", "Calc", "out/\x81\xa3\xaf|/Calc.qef"},
   };
   for (const GbkCase& c : cases) {
     SCOPED_TRACE(c.what);
