@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "funcdll.h"
 #include "run_settings.h"
+#include "target_path.h"
 
 namespace quill {
 namespace {
@@ -25,7 +26,10 @@ int runQuillsep(int argc, const char* const* argv) {
   functionList = NewFuncList();
   ReadAllFuncFromFile(functionList, settings->fileName.c_str());
 
-  ExtractionRun run(*settings, *functionList, platform::currentDirectory());
+  // An absolute PathName works also where the current directory is gone.
+  std::string currentDir;
+  if (pathNameNeedsCurrentDirectory(settings->pathName)) currentDir = platform::currentDirectory();
+  ExtractionRun run(*settings, *functionList, std::move(currentDir));
   const int count = functionList->count;
   for (int index = 0; index < count; ++index) {
     if (!extractEntry(run, index)) {

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
@@ -176,6 +178,28 @@ TEST(TargetPath, RefusedEntryAnsweredYesGoesOnWithTheNextEntry) {
   EXPECT_EQ(run.out, dirFailure("out/../") + extracted("out/After.qef"));
   EXPECT_THAT(treePaths(snapshotTree(dir.path())),
               ElementsAreArray({"lib.qfl", "out/", "out/After.qef"}));
+}
+
+// With the current directory removed under the run, absolute names still
+// work; a relative PathName cannot be placed and ends the run.
+TEST(TargetPath, CurrentDirectoryGoneLeavesAbsoluteNamesWorking) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c", "Math")});
+  const std::string gone = dir.makeDir("gone");
+  auto runInGone = [&](const std::string& pathName) {
+    return runProcess("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" \"$3\" \"$4\" '*' /d", "sh",
+                                  gone, quillsepPath(), dir / "lib.qfl", pathName});
+  };
+  RunResult run = runInGone(dir / "out");
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted(dir / "out/Math/Calc.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/Math/Calc.qef"), "c");
+
+  std::filesystem::create_directory(gone);
+  run = runInGone("out");
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("FileError", "quillsep"));
+  EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), "Cannot read \".\": No such file or directory.\n\n");
 }
 
 }  // namespace
