@@ -10,10 +10,12 @@
 namespace quill {
 namespace {
 
-// Asks "Continue?[Y|N]" after a failure line; true for exactly "Y".
+// Asks "Continue?[Y|N]" after a failure line; true for exactly "Y". The
+// paths in this dialogue and in the progress line are made of the library's
+// names and groups, so they go out as platform::shownOnOut gives them.
 bool askToContinue(ExtractionRun& run, const char* failureLine, const std::string& path) {
   std::string text(failureLine);
-  text.append(path).append("\nContinue?[Y|N]\n");
+  text.append(platform::shownOnOut(path)).append("\nContinue?[Y|N]\n");
   platform::writeOut(text);
   run.continueAnswer = platform::asciiUpper(platform::readAnswerLine());
   return run.continueAnswer == "Y";
@@ -23,7 +25,7 @@ bool askToContinue(ExtractionRun& run, const char* failureLine, const std::strin
 // replaced. "A" and "O" stand for the rest of the run.
 bool mayOverwrite(ExtractionRun& run, const std::string& path) {
   if (run.overwriteAnswer != "A" && run.overwriteAnswer != "O") {
-    platform::writeOut(path);
+    platform::writeOut(platform::shownOnOut(path));
     platform::writeOut(" exists,overwrite it?[Y|N|A|all nO]");
     platform::flushOut();
     run.overwriteAnswer = platform::asciiUpper(platform::readAnswerLine());
@@ -79,7 +81,7 @@ bool extractEntry(ExtractionRun& run, int index) {
     if (!created) file.createOrTruncate(target.path);
     writeSourceFile(file, entry);
     if (run.settings.createStmFile) exportStoredObject(entry, target.path);
-    platform::writeOut("Extract function: " + target.path + "\n");
+    platform::writeOut("Extract function: " + platform::shownOnOut(target.path) + "\n");
     return true;
   } catch (...) {
     // The file is closed before the failure is handled.

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "console.h"
 #include "failure.h"
+#include "text_codec.h"
 
 namespace quill {
 namespace {
@@ -46,16 +48,58 @@ void locate(const void* position, const char** module, uintptr_t* offset) {
   *offset = reinterpret_cast<uintptr_t>(position) - 4096;
 }
 
-// Writes the report into buffer; gives its length.
-size_t formatInto(char* buffer, size_t size, const char* kind, const void* position, const char* message) {
+// Hands the report to the sink in pieces. The message can quote the
+// library's own bytes (values, names from its schema in SQLite's messages),
+// so it is escaped, whatever standard error is; the report's own line
+// breaks stay.
+void composeReport(platform::TextSink& sink, const char* kind, const void* position, std::string_view message) {
   const char* module = nullptr;
   uintptr_t offset = 0;
   locate(position, &module, &offset);
-  const size_t length = std::strlen(message);
-  const char* stop = length > 0 && message[length - 1] != '.' ? "." : "";
-  const int made = std::snprintf(buffer, size, "Exception %s in module %s at %016" PRIXPTR ".\n%s%s\n\n", kind,
-                                 module, offset, message, stop);
-  return made < 0 ? 0 : (static_cast<size_t>(made) < size ? static_cast<size_t>(made) : size - 1);
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016" PRIXPTR, offset);
+  for (const std::string_view piece : {std::string_view("Exception "), std::string_view(kind),
+                                       std::string_view(" in module "), std::string_view(module),
+                                       std::string_view(" at "), std::string_view(digits),
+                                       std::string_view(".\n")}) {
+    sink.append(piece);
+  }
+  platform::escapeControlChars(message, sink);
+  if (!message.empty() && message.back() != '.') sink.append(".");
+  sink.append("\n\n");
+}
+
+// Collects the report in a small buffer on the stack and writes it to
+// standard error whenever that is full: a report of any length goes out
+// whole and needs no memory, which may be what ran out, and the fault
+// handler can use it.
+class ErrorStreamSink final : public platform::TextSink {
+ public:
+  void append(std::string_view piece) override {
+    if (piece.size() > sizeof buffer_ - used_) {
+      flush();
+      if (piece.size() > sizeof buffer_) {
+        platform::writeErr(piece);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  }
+  void flush() noexcept {
+    platform::writeErr(std::string_view(buffer_, used_));
+    used_ = 0;
+  }
+
+ private:
+  char buffer_[2048];
+  size_t used_ = 0;
+};
+
+void writeReport(const char* kind, const void* position, std::string_view message) noexcept {
+  ErrorStreamSink sink;
+  composeReport(sink, kind, position, message);
+  sink.flush();
 }
 
 void flushOrDropOutput() noexcept {
@@ -68,11 +112,7 @@ void flushOrDropOutput() noexcept {
 
 [[noreturn]] void reportAndExit(const char* kind, const void* position, const std::string& message) {
   flushOrDropOutput();
-  // A static buffer: the report must not need memory, which may be what
-  // ran out.
-  static char report[16 * 1024];
-  const size_t length = formatInto(report, sizeof report, kind, position, message.c_str());
-  platform::writeErr(std::string_view(report, length));
+  writeReport(kind, position, message);
   std::_Exit(1);
 }
 
@@ -140,18 +180,16 @@ void onFault(int signal, siginfo_t* info, void* context) {
                   reinterpret_cast<uintptr_t>(info->si_addr));
   }
   platform::salvagePendingOut();
-  char report[8192];
-  const size_t length = formatInto(report, sizeof report, kind, position, message);
-  platform::writeErr(std::string_view(report, length));
+  writeReport(kind, position, message);
   ::_exit(1);
 }
 
 }  // namespace
 
 std::string formatFailureReport(const char* kind, const void* position, const std::string& message) {
-  std::string report(message.size() + 4096, '\0');
-  report.resize(formatInto(report.data(), report.size(), kind, position, message.c_str()));
-  return report;
+  platform::StringSink report;
+  composeReport(report, kind, position, message);
+  return std::move(report.text);
 }
 
 void installLastResortHandlers() {

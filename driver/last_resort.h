@@ -2,7 +2,10 @@
 // on standard error as
 //   Exception <kind> in module <module> at <offset>.
 //   <message>.
-// followed by an empty line, and the process ends with status 1.
+// followed by an empty line, and the process ends with status 1. The
+// message is shown with its control characters escaped (see
+// platform::escapeControlChars), and the report goes out whole, however
+// long the message, without needing memory.
 #pragma once
 
 #include <string>

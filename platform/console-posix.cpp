@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "text_codec.h"
 
 namespace quill::platform {
 namespace {
@@ -43,6 +44,11 @@ bool reserveIfClosed(int fd, int flags) {
     ::close(held);
   }
   return true;
+}
+
+bool outIsTerminal() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal;
 }
 
 [[noreturn]] void raiseConsoleError(const char* what, int error) {
@@ -95,7 +101,7 @@ void initConsole() {
   in.closed = reserveIfClosed(STDIN_FILENO, O_RDONLY);
   out.closed = reserveIfClosed(STDOUT_FILENO, O_WRONLY);
   reserveIfClosed(STDERR_FILENO, O_WRONLY);
-  out.lineBuffered = !out.closed && ::isatty(STDOUT_FILENO) == 1;
+  out.lineBuffered = !out.closed && outIsTerminal();
 }
 
 void writeOut(std::string_view text) {
@@ -109,6 +115,10 @@ void writeOut(std::string_view text) {
   }
   if (out.lineBuffered && out.pending > 0 && std::memchr(out.buffer, '\n', out.pending) != nullptr)
     writePending();
+}
+
+std::string shownOnOut(std::string_view text) {
+  return outIsTerminal() ? escapeControlChars(text) : std::string(text);
 }
 
 void flushOut() {

@@ -14,6 +14,15 @@ namespace quill::platform {
 void initConsole();
 
 void writeOut(std::string_view text);
+
+// A text from outside the tool (a name, a path) as standard output is to
+// show it: with its control characters escaped (escapeControlChars) when
+// standard output is a terminal, where they would act on the screen; as it
+// is otherwise, for the programs that read the output. Whether standard
+// output is a terminal is settled once, by initConsole or at the first
+// call in a program that does not call it.
+std::string shownOnOut(std::string_view text);
+
 // Writes everything pending. Raises ConsoleError when it cannot.
 void flushOut();
 // Drops whatever output is pending, without writing it.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "console.h"
 #include "failure.h"
 #include "funcdll.h"
 #include "group_path.h"
@@ -45,7 +46,8 @@ void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
     const std::optional<std::string> modified = localTimeText(content.modified);
     AddFuncToLibrary(writer.get(), file.name.c_str(), groupPath.c_str(), modified ? modified->c_str() : nullptr,
                      content.bytes.data(), content.bytes.size());
-    writeProgress("Pack function: " + path + "\n");
+    // The path holds the tree's file names, which may hold any bytes.
+    writeProgress("Pack function: " + platform::shownOnOut(path) + "\n");
   }
   // Output that was lost must not end in a library that looks complete.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) raiseFailure(kConsoleError, "Cannot write to standard output");

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +31,30 @@ void makePipe(int fds[2]) {
 void closeFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
+}
+
+// Opens a pseudo-terminal: fds[0] the master, fds[1] the slave in raw mode.
+void makeTerminal(int fds[2]) {
+  fds[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fds[0] < 0) raiseSystem("posix_openpt");
+  char name[128];
+  if (grantpt(fds[0]) != 0 || unlockpt(fds[0]) != 0 || ptsname_r(fds[0], name, sizeof name) != 0) {
+    const int error = errno;
+    closeFd(fds[0]);
+    errno = error;
+    raiseSystem("grantpt, unlockpt or ptsname_r");
+  }
+  fds[1] = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (fds[1] < 0 || tcgetattr(fds[1], &mode) != 0) {
+    const int error = errno;
+    closeFd(fds[0]);
+    closeFd(fds[1]);
+    errno = error;
+    raiseSystem(std::string("open ") + name);
+  }
+  cfmakeraw(&mode);
+  tcsetattr(fds[1], TCSANOW, &mode);
 }
 
 std::vector<std::string> buildEnvironment(const RunOptions& options) {
@@ -107,7 +133,13 @@ RunResult runProcess(const std::string& program, const std::vector<std::string>&
     stdoutFd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (stdoutFd < 0) raiseSystem("open " + options.stdoutPath);
   } else {
-    makePipe(outPipe);
+    // The master of a terminal is read like the read end of a pipe; once
+    // the child has exited and the slave is closed it gives EIO.
+    if (options.stdoutMode == StdoutMode::kTerminal) {
+      makeTerminal(outPipe);
+    } else {
+      makePipe(outPipe);
+    }
     stdoutFd = outPipe[1];
     if (options.stdoutMode == StdoutMode::kClosedPipe) closeFd(outPipe[0]);
   }
@@ -205,6 +237,18 @@ RunResult runProcess(const std::string& program, const std::vector<std::string>&
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   return result;
+}
+
+std::string terminalUnavailableReason() {
+  int fds[2] = {-1, -1};
+  try {
+    makeTerminal(fds);
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  closeFd(fds[0]);
+  closeFd(fds[1]);
+  return {};
 }
 
 const std::string& quillsepPath() {

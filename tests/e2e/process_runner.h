@@ -27,6 +27,10 @@ enum class StdoutMode {
   kCapture,     // a pipe that the runner reads
   kPath,        // the file at `stdoutPath` (for example /dev/full)
   kClosedPipe,  // a pipe whose read end was closed before the child starts
+  // A pseudo-terminal in raw mode, read like the pipe: the child's standard
+  // output is a terminal, and its bytes arrive as it wrote them ("\n" is
+  // not made "\r\n").
+  kTerminal,
 };
 
 struct RunOptions {
@@ -61,6 +65,10 @@ struct RunResult {
 // what is tested. Raises std::runtime_error when the child cannot be set up.
 RunResult runProcess(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+// Empty when a pseudo-terminal can be had for StdoutMode::kTerminal, else
+// the reason why not.
+std::string terminalUnavailableReason();
 
 // The programs under test.
 const std::string& quillsepPath();

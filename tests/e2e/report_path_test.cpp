@@ -21,6 +21,7 @@ namespace quill::e2e {
 namespace {
 
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 // The message line of a report.
@@ -162,6 +163,67 @@ TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
     EXPECT_EQ(run.out, writeFailure("out/A.qef") + writeFailure("out/B.qef"));
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef", "B.qef"}));
+  }
+}
+
+// The bytes below 0x20 of a text, in their order.
+std::string controlBytesOf(const std::string& text) {
+  std::string found;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20) found += c;
+  return found;
+}
+
+struct ReportTextCase {
+  const char* what;
+  std::string fileName;
+  std::function<void(const TempDir&)> make;
+  std::string shown;  // part of the message, as the report shows it
+};
+
+TEST(LibraryReportText, ControlBytesAreEscapedAndNothingIsCut) {
+  // 100,000 bytes, far beyond any buffer a report could be kept in and
+  // still within what the kernel passes as one argument: a long run of
+  // plain bytes, then many short pieces between escapes.
+  std::string longName;
+  for (int level = 0; level < 25000; ++level) longName += "./";
+  std::string longShown = longName;
+  for (int level = 0; level < 6250; ++level) {
+    longName += "a\x1b/../";
+    longShown += "a\\033/../";
+  }
+  const auto nothing = [](const TempDir&) {};
+  const std::vector<ReportTextCase> cases = {
+      {"a missing library whose name holds control bytes", "lib\x1b]0;x\x07\r\n.qfl", nothing,
+       "Cannot open function library \"lib\\033]0;x\\007\\015\\012.qfl\": No such file or directory."},
+      {"a library name of 100,000 bytes", longName + "lib.qfl", nothing,
+       "Cannot open function library \"" + longShown + "lib.qfl\": File name too long."},
+      {"SQLite quoting a name from the library's schema", "lib.qfl",
+       [](const TempDir& dir) {
+         // The table is fine, but another entry of the schema cannot be
+         // read, and SQLite names it in its message.
+         LibrarySchema schema;
+         schema.extraSql =
+             "PRAGMA writable_schema = ON;"
+             "INSERT INTO sqlite_schema VALUES ('table', 'x\x1b[2K\r', 'x\x1b[2K\r', 0, 'CREATE TABLE x (a) junk');";
+         writeLibrary(dir / "lib.qfl", {function("A", "a")}, schema);
+       },
+       "malformed database schema (x\\033[2K\\015)"},
+  };
+  for (const ReportTextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    const RunResult run = runQuillsep({c.fileName, "out"}, {.cwd = dir.path()});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+    EXPECT_THAT(reportMessage(run.err), HasSubstr(c.shown));
+    EXPECT_THAT(run.err, EndsWith(".\n\n"));
+    // The report's own three line breaks and nothing else.
+    EXPECT_EQ(controlBytesOf(run.err), "\n\n\n");
+    EXPECT_FALSE(pathExists(dir / "out"));
   }
 }
 

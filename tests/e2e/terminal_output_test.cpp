@@ -1,0 +1,165 @@
+// What reaches the screen when a library's names and groups hold control
+// bytes: with standard output on a terminal every path the tools print is
+// shown escaped, so a name cannot erase a line, set the window title or draw
+// a question of its own; with standard output on a pipe the same run prints
+// the raw bytes. The files keep their raw names either way.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+// A hostile name and how a terminal is to be shown it.
+struct ShownName {
+  const char* what;
+  std::string raw;
+  std::string shown;
+};
+
+const std::vector<ShownName> kHostileNames = {
+    {"window title", "\x1b]0;title\x07", "\\033]0;title\\007"},
+    {"erase the line, back to its start", "\x1b[2K\rCalc", "\\033[2K\\015Calc"},
+    {"backspaces", "ab\b\b\bx", "ab\\010\\010\\010x"},
+    {"a fake question on a line of its own", "A.qef\nB.qef exists,overwrite it?[Y|N|A|all nO]",
+     "A.qef\\012B.qef exists,overwrite it?[Y|N|A|all nO]"},
+    {"C1 control sequence introducer in UTF-8", "\xc2\x9b" "6n", "\\302\\233" "6n"},
+    {"bytes that form no character", "\xff\xfe", "\\377\\376"},
+    {"printable UTF-8 beside a control", "Caf\xc3\xa9\x1b[m", "Caf\xc3\xa9\\033[m"},
+};
+
+// Prepares a fresh directory, then runs the program there with standard
+// output on a terminal or a pipe. The directory stays for the checks.
+struct ScreenRun {
+  std::unique_ptr<TempDir> dir = std::make_unique<TempDir>();
+  RunResult run;
+};
+
+using Prepare = std::function<void(const TempDir&)>;
+
+ScreenRun runOn(StdoutMode mode, const Prepare& prepare, const std::string& program,
+                const std::vector<std::string>& args, const std::string& answers = "") {
+  ScreenRun screen;
+  prepare(*screen.dir);
+  screen.run = runProcess(program, args, {.cwd = screen.dir->path(), .stdinBytes = answers, .stdoutMode = mode});
+  return screen;
+}
+
+class TerminalOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string reason = terminalUnavailableReason();
+    if (!reason.empty()) GTEST_SKIP() << "no pseudo-terminal: " << reason;
+  }
+
+  // The output of the same run on a terminal and on a pipe.
+  void expectScreens(const Prepare& prepare, const std::string& program, const std::vector<std::string>& args,
+                     const std::string& answers, const std::string& onTerminal, const std::string& onPipe) {
+    for (const StdoutMode mode : {StdoutMode::kTerminal, StdoutMode::kCapture}) {
+      const bool terminal = mode == StdoutMode::kTerminal;
+      SCOPED_TRACE(terminal ? "standard output on a terminal" : "standard output on a pipe");
+      last_ = runOn(mode, prepare, program, args, answers);
+      EXPECT_EQ(last_.run.exitStatus, 0) << last_.run.describe();
+      EXPECT_EQ(last_.run.out, terminal ? onTerminal : onPipe);
+      EXPECT_EQ(last_.run.err, "");
+    }
+  }
+
+  ScreenRun last_;  // the pipe run, once expectScreens is done
+};
+
+std::string joined(const std::function<std::string(const ShownName&)>& line) {
+  std::string text;
+  for (const ShownName& name : kHostileNames) text += line(name);
+  return text;
+}
+
+TEST_F(TerminalOutput, ProgressLinesShowHostileNamesEscaped) {
+  const Prepare prepare = [](const TempDir& dir) {
+    std::vector<FunctionRow> rows;
+    for (const ShownName& name : kHostileNames) rows.push_back(function(name.raw, name.what));
+    writeLibrary(dir / "lib.qfl", rows);
+  };
+  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out"}, "",
+                joined([](const ShownName& n) { return extracted("out/" + n.shown + ".qef"); }),
+                joined([](const ShownName& n) { return extracted("out/" + n.raw + ".qef"); }));
+  for (const ShownName& name : kHostileNames) {
+    SCOPED_TRACE(name.what);
+    ASSERT_TRUE(pathExists(*last_.dir / ("out/" + name.raw + ".qef")));
+    EXPECT_EQ(readFileBytes(*last_.dir / ("out/" + name.raw + ".qef")), name.what);
+  }
+}
+
+TEST_F(TerminalOutput, OverwriteQuestionShowsTheNameEscaped) {
+  // Every file exists; the answers go in through the pipe on standard
+  // input: the first is left, the rest overwritten.
+  const Prepare prepare = [](const TempDir& dir) {
+    std::vector<FunctionRow> rows;
+    dir.makeDir("out");
+    for (const ShownName& name : kHostileNames) {
+      rows.push_back(function(name.raw, "new"));
+      writeFileBytes(dir / ("out/" + name.raw + ".qef"), "old");
+    }
+    writeLibrary(dir / "lib.qfl", rows);
+  };
+  std::string answers = "N\n";
+  for (size_t i = 1; i < kHostileNames.size(); ++i) answers += "Y\n";
+  const auto screen = [](std::string ShownName::*form) {
+    std::string text;
+    for (const ShownName& name : kHostileNames) {
+      const std::string path = "out/" + name.*form + ".qef";
+      text += overwriteQuestion(path);
+      if (&name != &kHostileNames.front()) text += extracted(path);
+    }
+    return text;
+  };
+  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out"}, answers, screen(&ShownName::shown),
+                screen(&ShownName::raw));
+  EXPECT_EQ(readFileBytes(*last_.dir / ("out/" + kHostileNames.front().raw + ".qef")), "old");
+  EXPECT_EQ(readFileBytes(*last_.dir / ("out/" + kHostileNames.back().raw + ".qef")), "new");
+}
+
+TEST_F(TerminalOutput, FailureDialoguesShowThePathEscaped) {
+  // A group that leaves PathName is refused; a name the file system refuses
+  // (too long) cannot be written. Both are answered "Y" to go on.
+  const std::string longName = "\x1b[2K" + std::string(300, 'x');
+  const Prepare prepare = [&](const TempDir& dir) {
+    writeLibrary(dir / "lib.qfl", {function("A", "a", "\x1b[1A;..;.."), function(longName, "b")});
+  };
+  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out", "*", "/d"}, "Y\nY\n",
+                dirFailure("out/\\033[1A/../../") + writeFailure("out/\\033[2K" + std::string(300, 'x') + ".qef"),
+                dirFailure("out/\x1b[1A/../../") + writeFailure("out/" + longName + ".qef"));
+}
+
+TEST_F(TerminalOutput, QuillpackShowsHostileFileNamesEscaped) {
+  // In byte order of the paths: ESC (0x1B) before "G" before "a". A
+  // backslash is an ordinary character in a file name and is shown doubled.
+  const Prepare prepare = [](const TempDir& dir) {
+    dir.makeDir("src/G\r");
+    writeFileBytes(dir / "src/\x1b]0;t\x07.qef", "t");
+    writeFileBytes(dir / "src/G\r/c.qef", "c");
+    writeFileBytes(dir / "src/a\\b.qef", "ab");
+  };
+  expectScreens(prepare, quillpackPath(), {"lib.qfl", "src"}, "",
+                "Pack function: src/\\033]0;t\\007.qef\n"
+                "Pack function: src/G\\015/c.qef\n"
+                "Pack function: src/a\\\\b.qef\n",
+                "Pack function: src/\x1b]0;t\x07.qef\n"
+                "Pack function: src/G\r/c.qef\n"
+                "Pack function: src/a\\b.qef\n");
+  const std::vector<StoredFunction> packed = readLibrary(*last_.dir / "lib.qfl");
+  ASSERT_EQ(packed.size(), 3u);
+  EXPECT_EQ(packed[0].name, "\x1b]0;t\x07");
+  EXPECT_EQ(packed[1].groupPath, "G\r");
+}
+
+}  // namespace
+}  // namespace quill::e2e
