@@ -79,10 +79,19 @@ void OutputFile::createOrTruncate(const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) raiseFileError("create", path, errno);
   if (!S_ISREG(info.st_mode)) raiseFailure(kFileError, "Cannot create \"" + path + "\": not a regular file");
-  if (info.st_size > 0 && ::ftruncate(fd, 0) != 0) raiseFileError("create", path, errno);
+  if (info.st_size > 0) {
+    if (::ftruncate(fd, 0) != 0) raiseFileError("create", path, errno);
+    cutToNothing_ = true;
+  }
 }
 
 void OutputFile::writeContent(std::string_view bytes) {
+  // ext4 pushes a file that was cut to nothing and written again to the
+  // disk when it is closed, at once, unless its blocks were allocated
+  // before the write: with that flush, rewriting an extracted tree took
+  // ten times as long as writing it. The blocks are reserved beyond the
+  // end of the file, whose length still grows only with what is written.
+  if (cutToNothing_ && !bytes.empty()) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

@@ -56,6 +56,7 @@ class OutputFile {
  private:
   int fd_ = -1;
   std::string path_;
+  bool cutToNothing_ = false;  // an existing file whose content was cut
 };
 
 // Sets the modification time of the file at the path (following links),
