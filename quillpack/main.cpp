@@ -11,9 +11,13 @@
 
 namespace {
 
+// The message can name files of the tree, whose names may hold any bytes:
+// it is shown with its control characters escaped, as quillsep's report is.
 void reportFailure(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  const std::string shown = quill::platform::escapeControlChars(message);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fputc('\n', stderr);
 }
 
 }  // namespace

@@ -122,9 +122,11 @@ TEST(RoundTrip, QuillpackCommandLine) {
     EXPECT_EQ(usage.exitStatus, 0) << usage.describe();
     EXPECT_EQ(usage.out, "Usage:quillpack LibraryFile SourceDir\n");
   }
-  RunResult missing = runQuillpack({"lib.qfl", "no-such-dir"}, {.cwd = work.path()});
+  // The message names the directory with its control characters escaped.
+  RunResult missing = runQuillpack({"lib.qfl", "no\x1b[2Ksuch\rdir"}, {.cwd = work.path()});
   EXPECT_EQ(missing.exitStatus, 1) << missing.describe();
-  EXPECT_NE(missing.err, "");
+  EXPECT_EQ(missing.err,
+            "Cannot open source directory \"no\\033[2Ksuch\\015dir\": No such file or directory\n");
   EXPECT_THAT(snapshotTree(work.path()), IsEmpty());
 }
 

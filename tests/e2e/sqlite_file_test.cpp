@@ -183,11 +183,11 @@ TEST(SqliteFile, LogLeftByACrashIsReadInADirectoryNoOneMayWrite) {
     std::filesystem::copy_file(live / "lib.qfl", lib + "/lib.qfl");
     std::filesystem::copy_file(live / "lib.qfl-wal", lib + "/lib.qfl-wal");
   }
+  chmod(dir.path().c_str(), 0755);
   const std::string bin = copyOfQuillsep(dir.makeDir("bin"));
   RunResult probe = runProcess(setpriv, asNobody(bin, {}));
   if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
   const std::string out = dir.makeDir("out");
-  chmod(dir.path().c_str(), 0755);
   chmod(out.c_str(), 0777);
   chmod((lib + "/lib.qfl").c_str(), 0444);
   chmod((lib + "/lib.qfl-wal").c_str(), 0444);
