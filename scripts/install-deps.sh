@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libpcre2-dev zlib1g-dev
   libgtest-dev libgmock-dev
   sqlite3 locales tzdata util-linux
-  binutils time
+  binutils time dpkg-dev file
 )
 # Locales the tests switch to: a UTF-8 one and a double-byte code page.
 locales_wanted=("en_US UTF-8 en_US.UTF-8" "zh_CN GBK zh_CN.GBK")

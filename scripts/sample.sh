@@ -11,9 +11,9 @@ generator=()
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
-build/quillpack build/sample.qfl examples/functions
+build/bin/quillpack build/sample.qfl examples/functions
 # A fresh target directory, so that no overwrite question is asked.
 rm -rf build/sample-out
-build/quillsep build/sample.qfl build/sample-out '*' /d </dev/null
+build/bin/quillsep build/sample.qfl build/sample-out '*' /d </dev/null
 
 echo "sample.sh: the extracted functions are in build/sample-out"

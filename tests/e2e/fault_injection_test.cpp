@@ -167,7 +167,7 @@ TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
     TempDir dir;
     chmod(dir.path().c_str(), 0777);
     writeLibrary(dir / "lib.qfl", {function("A", "a", "G"), function("B", "b")});
-    const std::string program = copyOfQuillsep(dir.makeDir("bin"));
+    const std::string program = copyOfQuillsep(dir.makeDir("install"));
     RunResult probe = runProcess(setpriv, asNobody(program, {}));
     if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
     c.prepare(dir);

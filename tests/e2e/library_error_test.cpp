@@ -142,10 +142,11 @@ TEST(LibraryError, UnreadableFileEndsWithReport) {
   chmod(dir.path().c_str(), 0777);
   writeLibrary(dir / "lib.qfl", goodRows());
   chmod((dir / "lib.qfl").c_str(), 0);
-  RunResult probe = runProcess(setpriv, asNobody(copyOfQuillsep(dir.makeDir("bin")), {}));
+  const std::string program = copyOfQuillsep(dir.makeDir("install"));
+  RunResult probe = runProcess(setpriv, asNobody(program, {}));
   if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
   RunResult run =
-      runProcess(setpriv, asNobody(dir / "bin/quillsep", {"lib.qfl", "out"}), {.cwd = dir.path()});
+      runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));

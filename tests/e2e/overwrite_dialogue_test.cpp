@@ -167,11 +167,12 @@ TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
   writeFileBytes(dir / "out/A.qef", "old");
   chmod((dir / "out/A.qef").c_str(), 0444);
 
-  RunResult probe = runProcess(setpriv, asNobody(copyOfQuillsep(dir.makeDir("bin")), {}));
+  const std::string program = copyOfQuillsep(dir.makeDir("install"));
+  RunResult probe = runProcess(setpriv, asNobody(program, {}));
   if (probe.out != kUsage) {
     GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
   }
-  RunResult run = runProcess(setpriv, asNobody(dir / "bin/quillsep", {"lib.qfl", "out"}),
+  RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}),
                              {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));

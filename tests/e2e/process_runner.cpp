@@ -278,15 +278,24 @@ std::string setprivPath() {
 
 const char* const kComponentLibraries[4] = {"libfuncdll.so", "libqelkrnl.so", "libpubkrnl.so", "libqelutils.so"};
 
+std::string copiedLibraryPath(const std::string& dir, const char* library) {
+  return (std::filesystem::path(dir) / "bin" / QUILL_BIN_TO_LIBS / library).lexically_normal().string();
+}
+
 std::string copyOfQuillsep(const std::string& dir) {
   namespace fs = std::filesystem;
-  const fs::path built = fs::path(quillsepPath()).parent_path();
-  const fs::path copy = fs::path(dir) / "quillsep";
-  fs::copy_file(quillsepPath(), copy);
-  for (const char* library : kComponentLibraries) fs::copy_file(built / library, fs::path(dir) / library);
-  for (const auto& entry : fs::directory_iterator(dir)) chmod(entry.path().c_str(), 0755);
+  const fs::path builtLibraries = fs::path(quillsepPath()).parent_path() / QUILL_BIN_TO_LIBS;
+  const fs::path bin = fs::path(dir) / "bin";
+  const fs::path libraries = (bin / QUILL_BIN_TO_LIBS).lexically_normal();
+  fs::create_directories(bin);
+  fs::create_directories(libraries);
+  fs::copy_file(quillsepPath(), bin / "quillsep");
+  for (const char* library : kComponentLibraries) fs::copy_file(builtLibraries / library, libraries / library);
+  // Every level from dir down is open to every user, so that the copy runs
+  // as any user, also when the build tree is not readable to them.
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) chmod(entry.path().c_str(), 0755);
   chmod(dir.c_str(), 0755);
-  return copy.string();
+  return (bin / "quillsep").string();
 }
 
 std::vector<std::string> asNobody(const std::string& program, std::vector<std::string> args) {

@@ -85,9 +85,13 @@ std::vector<std::string> asNobody(const std::string& program, std::vector<std::s
 // The component libraries that quillsep needs beside it.
 extern const char* const kComponentLibraries[4];
 
-// Copies quillsep and its component libraries into `dir` (which must exist)
-// and gives the copy's path. The copy runs from there for any user, also
-// when the build tree is not readable to them.
+// Copies quillsep and its component libraries into `dir` (which must exist),
+// laid out as the build tree and an installation are (the program in bin/,
+// the libraries where its RUNPATH looks), and gives the copy's path. The
+// copy runs from there for any user, also when the build tree is not
+// readable to them.
 std::string copyOfQuillsep(const std::string& dir);
+// Where copyOfQuillsep puts one of the component libraries.
+std::string copiedLibraryPath(const std::string& dir, const char* library);
 
 }  // namespace quill::e2e

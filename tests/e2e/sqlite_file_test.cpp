@@ -184,7 +184,7 @@ TEST(SqliteFile, LogLeftByACrashIsReadInADirectoryNoOneMayWrite) {
     std::filesystem::copy_file(live / "lib.qfl-wal", lib + "/lib.qfl-wal");
   }
   chmod(dir.path().c_str(), 0755);
-  const std::string bin = copyOfQuillsep(dir.makeDir("bin"));
+  const std::string bin = copyOfQuillsep(dir.makeDir("install"));
   RunResult probe = runProcess(setpriv, asNobody(bin, {}));
   if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
   const std::string out = dir.makeDir("out");

@@ -14,12 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void installCopy(const TempDir& dir) { copyOfQuillsep(dir.path()); }
+std::string installCopy(const TempDir& dir) { return copyOfQuillsep(dir.path()); }
 
 TEST(StartupBinding, TheCopyRunsWithAllItsLibraries) {
   TempDir dir;
-  installCopy(dir);
-  const RunResult result = runProcess(dir / "quillsep", {});
+  const RunResult result = runProcess(installCopy(dir), {});
   EXPECT_EQ(result.exitStatus, 0) << result.describe();
   EXPECT_EQ(result.out, kUsage);
 }
@@ -27,9 +26,9 @@ TEST(StartupBinding, TheCopyRunsWithAllItsLibraries) {
 TEST(StartupBinding, AnyMissingComponentLibraryStopsEvenTheUsageText) {
   for (const char* missing : kComponentLibraries) {
     TempDir dir;
-    installCopy(dir);
-    fs::remove(dir / missing);
-    const RunResult result = runProcess(dir / "quillsep", {});
+    const std::string program = installCopy(dir);
+    ASSERT_TRUE(fs::remove(copiedLibraryPath(dir.path(), missing))) << missing;
+    const RunResult result = runProcess(program, {});
     EXPECT_NE(result.exitStatus, 0) << missing;
     EXPECT_EQ(result.out, "") << missing;
     EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
