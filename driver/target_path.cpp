@@ -1,25 +1,15 @@
 #include "target_path.h"
 
 #include "func_library.h"
+#include "look_alikes.h"
 #include "text_codec.h"
 
 namespace quill {
 namespace {
 
-struct Substitution {
-  wchar_t reserved;
-  wchar_t lookAlike;
-};
-
-// In the order of application.
-constexpr Substitution kSubstitutions[] = {
-    {L'/', 0xFF0F}, {L'|', 0xFF5C}, {L'>', 0x3009}, {L'<', 0x3008}, {L':', 0xFF1A}, {L'+', 0xFF0B},
-    {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
-};
-
 // True when every look-alike converts to the code page and back to itself.
 bool lookAlikesRoundTrip() {
-  for (const Substitution& row : kSubstitutions) {
+  for (const LookAlike& row : kLookAlikes) {
     const std::wstring lookAlike(1, row.lookAlike);
     if (platform::toWide(platform::toNarrow(lookAlike)) != lookAlike) return false;
   }
@@ -53,11 +43,10 @@ bool liesBelow(const std::string& path, const std::string& base) {
   return base == "/" || path[base.size()] == '/';
 }
 
-}  // namespace
-
+// Replaces the reserved characters of a wide text by their look-alikes.
 void substituteReservedChars(std::wstring& text) {
   for (wchar_t& c : text) {
-    for (const Substitution& row : kSubstitutions) {
+    for (const LookAlike& row : kLookAlikes) {
       if (c == row.reserved) {
         c = row.lookAlike;
         break;
@@ -65,6 +54,15 @@ void substituteReservedChars(std::wstring& text) {
     }
   }
 }
+
+// The directory part of a composed path: up to and including its last "/".
+std::string targetDirOf(const std::string& targetPath) {
+  // "/" is never the trail byte of a multi-byte character in the code
+  // pages this platform offers, so the cut can be made on the bytes.
+  return targetPath.substr(0, targetPath.rfind('/') + 1);
+}
+
+}  // namespace
 
 SubDirPartMaker::SubDirPartMaker() : lookAlikesRoundTrip_(lookAlikesRoundTrip()) {}
 
@@ -87,7 +85,7 @@ std::string SubDirPartMaker::subDirPartOf(std::string_view groupPath) const {
   // give back the bytes it started from.
   std::string part = platform::toNarrow(levels);
   part.push_back('\\');
-  for (const Substitution& row : kSubstitutions) {
+  for (const LookAlike& row : kLookAlikes) {
     std::wstring wide = platform::toWide(part);
     if (replaceAll(wide, row.reserved, row.lookAlike)) part = platform::toNarrow(wide);
   }
@@ -101,12 +99,6 @@ std::string mapBackslashes(std::string path) {
   for (wchar_t& c : wide)
     if (c == L'\\') c = L'/';
   return platform::toNarrow(wide);
-}
-
-std::string targetDirOf(const std::string& targetPath) {
-  // "/" is never the trail byte of a multi-byte character in the code
-  // pages this platform offers, so the cut can be made on the bytes.
-  return targetPath.substr(0, targetPath.rfind('/') + 1);
 }
 
 std::string normalizePath(std::string_view path, std::string_view currentDir) {

@@ -9,10 +9,6 @@
 
 namespace quill {
 
-// Replaces the eleven reserved characters of a wide text by their
-// look-alikes, in the fixed order.
-void substituteReservedChars(std::wstring& text);
-
 // The group path as directory levels: ";" becomes a separator, one more
 // separator ends a non-empty result, and the reserved characters of each
 // level are replaced by their look-alikes, row after row of the table,
@@ -31,9 +27,6 @@ class SubDirPartMaker {
 // Every backslash that is a character of its own (never the trail byte of
 // a double-byte character) becomes "/".
 std::string mapBackslashes(std::string path);
-
-// The directory part of a composed path: up to and including its last "/".
-std::string targetDirOf(const std::string& targetPath);
 
 // The absolute, lexically normalised form of a path: repeated "/" read as
 // one, "." dropped, ".." drops the level before it and stays at the root.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "look_alikes.h"
 #include "target_path.h"
 #include "text_codec.h"
 
@@ -108,15 +109,11 @@ void checkBackslashMapping(const std::string& text) {
 // ";" to "\\" on the wide text, back to 8-bit text, one "\\" appended, then
 // each row of the table converts to wide text, replaces, and converts back.
 std::string literalSubDirPart(const std::string& groupPath) {
-  static constexpr std::pair<wchar_t, wchar_t> kRows[] = {
-      {L'/', 0xFF0F}, {L'|', 0xFF5C}, {L'>', 0x3009}, {L'<', 0x3008}, {L':', 0xFF1A}, {L'+', 0xFF0B},
-      {L'*', 0xFF0A}, {L'?', 0xFF1F}, {L'"', 0x201C}, {L'=', 0xFF1D}, {L',', 0xFF0C},
-  };
   std::wstring wide = quill::platform::toWide(groupPath);
   std::replace(wide.begin(), wide.end(), L';', L'\\');
   std::string part = quill::platform::toNarrow(wide);
   if (!part.empty()) part.push_back('\\');
-  for (const auto& [reserved, lookAlike] : kRows) {
+  for (const auto& [reserved, lookAlike] : quill::kLookAlikes) {
     wide = quill::platform::toWide(part);
     std::replace(wide.begin(), wide.end(), reserved, lookAlike);
     part = quill::platform::toNarrow(wide);
