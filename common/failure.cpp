@@ -1,5 +1,8 @@
 #include "failure.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace quill {
@@ -13,8 +16,14 @@ __attribute__((noinline)) void raiseOutOfMemory() {
   throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-void raiseFailureAt(const char* kind, std::string message, const void* position) {
-  throw Failure(kind, std::move(message), position);
+std::string currentExceptionTypeName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "UnknownException";
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable != nullptr ? readable : type->name();
+  std::free(readable);
+  return name;
 }
 
 std::string describeSystemError(const std::string& what, const std::string& path, int error) {

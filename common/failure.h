@@ -63,8 +63,9 @@ class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
 // had).
 [[noreturn]] void raiseOutOfMemory();
 
-// Raise a Failure at a position the caller already knows.
-[[noreturn]] void raiseFailureAt(const char* kind, std::string message, const void* position);
+// The readable type name of the exception being handled, for one that is no
+// Failure ("std::length_error"); "UnknownException" when none is.
+std::string currentExceptionTypeName();
 
 // "Cannot <what> "<path>": <system reason>" from an errno value.
 std::string describeSystemError(const std::string& what, const std::string& path, int error);

@@ -1,6 +1,5 @@
 #include "last_resort.h"
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unwind.h>
 #include <signal.h>
@@ -116,16 +115,6 @@ void flushOrDropOutput() noexcept {
   std::_Exit(1);
 }
 
-std::string demangledCurrentType() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return "UnknownException";
-  int status = 0;
-  char* readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && readable != nullptr ? readable : type->name();
-  std::free(readable);
-  return name;
-}
-
 // True for the modules that hold the allocator itself: the position of a
 // lack of memory is the first frame outside them, the code that asked.
 bool isAllocatorModule(const void* position) {
@@ -212,9 +201,9 @@ int runWithLastResort(int (*body)(int, const char* const*), int argc, const char
   } catch (const FailureInfo& failure) {
     reportAndExit(failure.kind(), failure.position(), failure.message());
   } catch (const std::exception& other) {
-    reportAndExit(demangledCurrentType().c_str(), nullptr, other.what());
+    reportAndExit(currentExceptionTypeName().c_str(), nullptr, other.what());
   } catch (...) {
-    reportAndExit(demangledCurrentType().c_str(), nullptr, "");
+    reportAndExit(currentExceptionTypeName().c_str(), nullptr, "");
   }
 }
 

@@ -48,7 +48,7 @@ Arena::~Arena() { release(); }
 void Arena::doneFilling() noexcept { supply_.reset(); }
 
 void Arena::release() noexcept {
-  // The helper must be stopped before any block it may be touching is freed.
+  // The helpers must be stopped before any block they may be touching is freed.
   supply_.reset();
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;

@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     reportFailure("Out of memory");
     return 1;
+  } catch (const std::exception& other) {
+    // Named by its type, as quillsep's report names it, instead of ending
+    // the process by std::terminate.
+    reportFailure(quill::currentExceptionTypeName() + ": " + other.what());
+    return 1;
+  } catch (...) {
+    reportFailure(quill::currentExceptionTypeName());
+    return 1;
   }
   return 0;
 }

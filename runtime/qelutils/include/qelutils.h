@@ -19,15 +19,17 @@ extern "C" {
 #define QELUTILS_API __attribute__((visibility("default")))
 
 /* Writes object to the file path, whole or not at all: the bytes go to a
- * temporary file in the same directory, which is renamed over path once it
- * is complete; the new file has mode 0666 less the umask.
+ * new file in the same directory that gets the name path only once it is
+ * complete (an unnamed file linked into place, or, where the file system
+ * has none, a temporary file renamed over path); the new file has mode 0666
+ * less the umask.
  *
  * Supported: format 2 (stored object), options 0, compress 0; replace 1
  * replaces an existing file, replace 0 raises when anything exists at path.
  * Any other value raises, as do a null or foreign state, a null or foreign
  * object and a null path. A failure to write raises with a message like
- * 'Cannot write "x.qef.stm": No space left on device'; the temporary file is
- * then removed and whatever stood at path is left as it was (a directory
+ * 'Cannot write "x.qef.stm": No space left on device'; nothing of the new
+ * file is then left and whatever stood at path is left as it was (a directory
  * standing at path is never replaced). */
 QELUTILS_API void ExportObj(unsigned char format, void* state, void* object, const char* path,
                             uint64_t options, unsigned char replace, unsigned char compress);
