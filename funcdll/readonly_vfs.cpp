@@ -100,7 +100,9 @@ int shmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
   return SQLITE_OK;
 }
 int shmLock(sqlite3_file*, int, int, int) { return SQLITE_OK; }
-void shmBarrier(sqlite3_file*) { std::atomic_thread_fence(std::memory_order_seq_cst); }
+// Only this connection, on its one thread, reads and writes the private
+// wal-index: the order of the thread's own accesses is all it needs.
+void shmBarrier(sqlite3_file*) { std::atomic_signal_fence(std::memory_order_seq_cst); }
 int shmUnmap(sqlite3_file* file, int) {
   ShimFile* f = shim(file);
   delete f->shm;
