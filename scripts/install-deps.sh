@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing quillsep needs on Debian 12.
-# Safe to run again: when every package is present already, apt is not called.
+# Usage: scripts/install-deps.sh [package...]
+# Installs what building and testing quillsep needs on Debian 12, and the
+# further Debian packages named (CI's extra checks name theirs). Safe to
+# run again: when every package is present already, apt is not called.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   sqlite3 locales tzdata util-linux
   binutils time dpkg-dev file
+  "$@"
 )
 # Locales the tests switch to: a UTF-8 one and a double-byte code page.
 locales_wanted=("en_US UTF-8 en_US.UTF-8" "zh_CN GBK zh_CN.GBK")
