@@ -48,7 +48,7 @@ fi
 say "building Release into $BUILD"
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLSEP_TESTS=OFF >/dev/null
 cmake --build "$BUILD" >/dev/null
-Q=$BUILD/quillsep
+Q=$BUILD/bin/quillsep
 [ -x "$Q" ] || { echo "no $Q" >&2; exit 1; }
 FLOOR=$BUILD/floor
 cc -O2 -Wall -Wextra -o "$FLOOR" "$HERE/floor.c"
