@@ -3,25 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
+#include <string>
+
+#include "temp_dir.h"
 
 namespace quill {
 namespace {
 
 class DirectoryMakerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quill-dirs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
   bool isDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
-  std::string root_;
+  test::TempDir dir_;
+  const std::string root_ = dir_.path();
 };
 
 TEST_F(DirectoryMakerTest, MakesEveryMissingLevelWhateverTheSeparators) {

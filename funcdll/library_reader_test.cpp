@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,16 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "expect_failure.h"
 #include "failure.h"
 #include "funcdll.h"
+#include "temp_dir.h"
 #include "test_library.h"
 
 namespace quill::funcdll {
 namespace {
 
+using quill::test::RaisesFailure;
+using quill::test::TempDir;
 using testing::kLibrarySchema;
 using testing::runSql;
-using testing::ScratchDir;
 
 struct ListDeleter {
   void operator()(FuncList* list) const { FreeFuncList(list); }
@@ -24,8 +28,8 @@ struct ListDeleter {
 using ListPtr = std::unique_ptr<FuncList, ListDeleter>;
 
 TEST(LibraryReaderTest, LoadsEveryRowInPositionOrder) {
-  ScratchDir dir;
-  const std::string library = dir.file("lib.qfl");
+  TempDir dir;
+  const std::string library = dir / "lib.qfl";
   runSql(library, std::string(kLibrarySchema) +
                       "INSERT INTO functions VALUES (30, 'Third', '', NULL, 'c');"
                       "INSERT INTO functions VALUES (10, 'First', 'Tools;Math', '2024-01-01 12:00:00', 'a');"
@@ -48,8 +52,8 @@ TEST(LibraryReaderTest, LoadsEveryRowInPositionOrder) {
 }
 
 TEST(LibraryReaderTest, TakesStoredBytesOfEveryStorageClass) {
-  ScratchDir dir;
-  const std::string library = dir.file("lib.qfl");
+  TempDir dir;
+  const std::string library = dir / "lib.qfl";
   runSql(library, std::string(kLibrarySchema) +
                       // NULL texts; an empty modified text.
                       "INSERT INTO functions VALUES (1, NULL, NULL, '', NULL);"
@@ -85,9 +89,11 @@ TEST(LibraryReaderTest, TakesStoredBytesOfEveryStorageClass) {
 }
 
 TEST(LibraryReaderTest, OpensARelativeNameThatLooksLikeAUri) {
-  ScratchDir dir;
-  runSql(dir.file("file:lib.qfl"), std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'F', '', NULL, 's');");
-  runSql(dir.file(":memory:"), std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'M', '', NULL, 's');");
+  TempDir dir;
+  runSql(dir / "file:lib.qfl",
+         std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'F', '', NULL, 's');");
+  runSql(dir / ":memory:",
+         std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'M', '', NULL, 's');");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   ListPtr uriList(NewFuncList());
@@ -151,23 +157,18 @@ const BadLibrary kBadLibraries[] = {
 TEST(LibraryReaderTest, RefusesWhatIsNoReadableLibraryAndLeavesTheListEmpty) {
   for (const BadLibrary& bad : kBadLibraries) {
     SCOPED_TRACE(bad.what);
-    ScratchDir dir;
-    const std::string good = dir.file("good.qfl");
+    TempDir dir;
+    const std::string good = dir / "good.qfl";
     runSql(good, std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'A', '', NULL, 'a');");
-    const std::string library = dir.file("lib.qfl");
+    const std::string library = dir / "lib.qfl";
     bad.make(library);
     std::string expected = bad.message;
     expected.replace(expected.find('%'), 1, library);
 
     ListPtr list(NewFuncList());
     ReadAllFuncFromFile(list.get(), good.c_str());  // a list that held entries before the failed load
-    try {
-      ReadAllFuncFromFile(list.get(), library.c_str());
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_STREQ(failure.kind(), kLibraryFileError);
-      EXPECT_EQ(failure.message(), expected);
-    }
+    EXPECT_THAT([&] { ReadAllFuncFromFile(list.get(), library.c_str()); },
+                RaisesFailure(kLibraryFileError, expected));
     EXPECT_EQ(list->count, 0);
   }
 }

@@ -1,21 +1,24 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "expect_failure.h"
 #include "failure.h"
 #include "funcdll.h"
+#include "temp_dir.h"
 #include "test_library.h"
 
 namespace quill::funcdll {
 namespace {
 
-using testing::ScratchDir;
+using quill::test::RaisesFailure;
+using quill::test::TempDir;
 
 struct WriterDeleter {
   void operator()(FuncLibraryWriter* writer) const { FreeFuncLibrary(writer); }
@@ -49,20 +52,9 @@ std::string queryText(const std::string& path, const char* sql) {
   return result;
 }
 
-std::string failureMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.kind(), kLibraryFileError);
-    return failure.message();
-  }
-  ADD_FAILURE() << "no failure raised";
-  return {};
-}
-
 TEST(LibraryWriterTest, WritesALibraryThatReadsBackTheSame) {
-  ScratchDir dir;
-  const std::string path = dir.file("lib.qfl");
+  TempDir dir;
+  const std::string path = dir / "lib.qfl";
   testing::writeFile(path, "an older file");
   {
     WriterPtr writer(CreateFuncLibrary(path.c_str()));
@@ -95,8 +87,8 @@ TEST(LibraryWriterTest, WritesALibraryThatReadsBackTheSame) {
 }
 
 TEST(LibraryWriterTest, AnUncommittedLibraryLeavesNothingBehind) {
-  ScratchDir dir;
-  const std::string path = dir.file("lib.qfl");
+  TempDir dir;
+  const std::string path = dir / "lib.qfl";
   testing::writeFile(path, "kept");
   WriterPtr writer(CreateFuncLibrary(path.c_str()));
   AddFuncToLibrary(writer.get(), "A", "", nullptr, "a", 1);
@@ -106,11 +98,12 @@ TEST(LibraryWriterTest, AnUncommittedLibraryLeavesNothingBehind) {
 }
 
 TEST(LibraryWriterTest, AMalformedTimeRefusesOnlyThatFunction) {
-  ScratchDir dir;
-  const std::string path = dir.file("lib.qfl");
+  TempDir dir;
+  const std::string path = dir / "lib.qfl";
   WriterPtr writer(CreateFuncLibrary(path.c_str()));
-  EXPECT_EQ(failureMessage([&] { AddFuncToLibrary(writer.get(), "A", "", "2023-02-29 00:00:00", "a", 1); }),
-            "Cannot add function \"A\" to function library \"" + path + "\": malformed modified value \"2023-02-29 00:00:00\"");
+  EXPECT_THAT([&] { AddFuncToLibrary(writer.get(), "A", "", "2023-02-29 00:00:00", "a", 1); },
+              RaisesFailure(kLibraryFileError, "Cannot add function \"A\" to function library \"" + path +
+                                                   "\": malformed modified value \"2023-02-29 00:00:00\""));
   AddFuncToLibrary(writer.get(), "B", "", "2024-02-29 00:00:00", "b", 1);
   CommitFuncLibrary(writer.get());
   const ListPtr list = load(path);
@@ -119,22 +112,25 @@ TEST(LibraryWriterTest, AMalformedTimeRefusesOnlyThatFunction) {
 }
 
 TEST(LibraryWriterTest, FailuresLeaveNoFileBehind) {
-  ScratchDir dir;
-  const std::string missingDir = dir.file("missing/lib.qfl");
-  EXPECT_EQ(failureMessage([&] { CreateFuncLibrary(missingDir.c_str()); }),
-            "Cannot create function library \"" + missingDir + "\": No such file or directory");
+  TempDir dir;
+  const std::string missingDir = dir / "missing/lib.qfl";
+  EXPECT_THAT([&] { CreateFuncLibrary(missingDir.c_str()); },
+              RaisesFailure(kLibraryFileError, "Cannot create function library \"" + missingDir +
+                                                   "\": No such file or directory"));
 
   // The rename fails when a directory stands at the target path.
-  const std::string blocked = dir.file("blocked.qfl");
+  const std::string blocked = dir / "blocked.qfl";
   std::filesystem::create_directory(blocked);
   testing::writeFile(blocked + "/inside", "x");
   WriterPtr writer(CreateFuncLibrary(blocked.c_str()));
   AddFuncToLibrary(writer.get(), "A", "", nullptr, "a", 1);
-  const std::string message = failureMessage([&] { CommitFuncLibrary(writer.get()); });
-  EXPECT_EQ(message.rfind("Cannot replace function library \"" + blocked + "\": ", 0), 0u) << message;
+  EXPECT_THAT([&] { CommitFuncLibrary(writer.get()); },
+              RaisesFailure(kLibraryFileError,
+                            ::testing::StartsWith("Cannot replace function library \"" + blocked + "\": ")));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"blocked.qfl"});
-  EXPECT_EQ(failureMessage([&] { AddFuncToLibrary(writer.get(), "B", "", nullptr, "b", 1); }),
-            "Cannot add a function to function library \"" + blocked + "\": it was abandoned after an earlier failure");
+  EXPECT_THAT([&] { AddFuncToLibrary(writer.get(), "B", "", nullptr, "b", 1); },
+              RaisesFailure(kLibraryFileError, "Cannot add a function to function library \"" + blocked +
+                                                   "\": it was abandoned after an earlier failure"));
 }
 
 }  // namespace

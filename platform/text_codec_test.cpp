@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quill::platform {
 namespace {
 
@@ -124,21 +126,17 @@ TEST_F(EscapeControlChars, Gbk) {
 
 TEST_F(EscapeControlChars, Latin1) {
   // Made on the spot: few systems carry a Latin-1 locale.
-  char dir[] = "/tmp/quill-locale-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string locales(dir);
-  const std::string make = "localedef -i en_US -f ISO-8859-1 '" + locales + "/en_US.ISO-8859-1' 2>/dev/null";
+  const test::TempDir locales;
+  const std::string make =
+      "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1") + "' 2>/dev/null";
   const bool made = std::system(make.c_str()) == 0;
-  ::setenv("LOCPATH", locales.c_str(), 1);
-  const bool selected = made && select("en_US.ISO-8859-1", "ISO-8859-1");
-  if (selected) {
-    expectShown({
-        {"single-byte C1 controls", "\x80\x9b[2J\x9f", "\\200\\233[2J\\237"},
-        {"letters above them stay", "\xa0\xe9\xff", "\xa0\xe9\xff"},
-    });
-  }
-  std::system(("rm -rf '" + locales + "'").c_str());
-  if (!selected) GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1";
+  ::setenv("LOCPATH", locales.path().c_str(), 1);
+  if (!made || !select("en_US.ISO-8859-1", "ISO-8859-1"))
+    GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1";
+  expectShown({
+      {"single-byte C1 controls", "\x80\x9b[2J\x9f", "\\200\\233[2J\\237"},
+      {"letters above them stay", "\xa0\xe9\xff", "\xa0\xe9\xff"},
+  });
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "expect_failure.h"
 #include "failure.h"
 #include "pubkrnl.h"
 #include "qelkrnl.h"
 
 namespace {
+
+using quill::test::RaisesFailure;
+using ::testing::HasSubstr;
 
 TEST(RuntimeState, IsOneValueForTheWholeProcess) {
   void* state = GetGlobalL();
@@ -47,13 +52,8 @@ TEST(FreeObj, RaisesForABadStateOrHandleAndReleasesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      FreeObj(c.state, c.object);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const quill::Failure& failure) {
-      EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
-      EXPECT_NE(std::string(failure.message()).find("FreeObj"), std::string::npos) << failure.message();
-    }
+    EXPECT_THAT([&] { FreeObj(c.state, c.object); },
+                RaisesFailure(quill::kRuntimeError, HasSubstr("FreeObj")));
     EXPECT_EQ(QEL_IsObject(object), 1);
   }
   FreeObj(GetGlobalL(), object);

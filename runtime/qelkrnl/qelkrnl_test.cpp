@@ -1,5 +1,6 @@
 #include "qelkrnl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "expect_failure.h"
 #include "failure.h"
 
 namespace {
+
+using quill::test::RaisesFailure;
 
 std::vector<std::pair<std::string, std::string>> fieldsOf(const void* object) {
   std::vector<std::pair<std::string, std::string>> fields;
@@ -21,15 +25,6 @@ std::vector<std::pair<std::string, std::string>> fieldsOf(const void* object) {
     fields.emplace_back(key, std::string(bytes, length));
   }
   return fields;
-}
-
-void expectRuntimeError(const std::function<void()>& call) {
-  try {
-    call();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const quill::Failure& failure) {
-    EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
-  }
 }
 
 TEST(ObjectKernel, KeepsFieldsInOrderAndReplacesAValueInPlace) {
@@ -68,7 +63,7 @@ TEST(ObjectKernel, RaisesForHandlesItDidNotMakeAndForBadArguments) {
   };
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
-    expectRuntimeError(call);
+    EXPECT_THAT(call, RaisesFailure(quill::kRuntimeError));
   }
   EXPECT_EQ(QEL_FieldCount(live), 0u) << "a refused call must not change the object";
   QEL_DeleteObject(live);

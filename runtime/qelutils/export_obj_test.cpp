@@ -1,5 +1,6 @@
 #include "qelutils.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,7 +8,6 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,36 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "expect_failure.h"
 #include "failure.h"
 #include "pubkrnl.h"
 #include "qelkrnl.h"
 #include "stm_reader.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using quill::test::RaisesFailure;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
 class ExportObjTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "export_obj_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    object_ = QEL_NewObject();
-  }
-  void TearDown() override {
-    FreeObj(GetGlobalL(), object_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { object_ = QEL_NewObject(); }
+  void TearDown() override { FreeObj(GetGlobalL(), object_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::string path(const std::string& name) const { return dir_ / name; }
+  std::vector<std::string> entries() const { return dir_.entries(); }
 
   static std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -57,23 +50,11 @@ class ExportObjTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << bytes;
   }
 
-  // The message of the RuntimeError that call raises, or a test failure.
-  static std::string runtimeErrorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const quill::Failure& failure) {
-      EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
-      return failure.message();
-    }
-    ADD_FAILURE() << "no failure raised";
-    return std::string();
-  }
-
   void exportTo(const std::string& file, unsigned char replace = 1) {
     ExportObj(2, GetGlobalL(), object_, file.c_str(), 0, replace, 0);
   }
 
-  fs::path dir_;
+  quill::test::TempDir dir_;
   void* object_ = nullptr;
 };
 
@@ -123,8 +104,8 @@ TEST_F(ExportObjTest, ReplacesAnExistingFileOnlyWhenAskedTo) {
   const std::string file = path("Calc.qef.stm");
   writeFile(file, "old");
 
-  const std::string message = runtimeErrorOf([&] { exportTo(file, 0); });
-  EXPECT_EQ(message, "Cannot write \"" + file + "\": File exists");
+  EXPECT_THAT([&] { exportTo(file, 0); },
+              RaisesFailure(quill::kRuntimeError, "Cannot write \"" + file + "\": File exists"));
   EXPECT_EQ(contents(file), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
 
@@ -158,7 +139,7 @@ TEST_F(ExportObjTest, RaisesForArgumentsItDoesNotSupport) {
   };
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
-    EXPECT_FALSE(runtimeErrorOf(call).empty());
+    EXPECT_THAT(call, RaisesFailure(quill::kRuntimeError, Not(IsEmpty())));
   }
   EXPECT_TRUE(entries().empty());
 }
@@ -170,8 +151,8 @@ TEST_F(ExportObjTest, NeverReplacesADirectory) {
 
   for (unsigned char replace : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(replace));
-    EXPECT_NE(runtimeErrorOf([&] { exportTo(target, replace); }).find("Cannot write \"" + target + "\": "),
-              std::string::npos);
+    EXPECT_THAT([&] { exportTo(target, replace); },
+                RaisesFailure(quill::kRuntimeError, HasSubstr("Cannot write \"" + target + "\": ")));
     EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"}) << "the temporary file is left behind";
     EXPECT_EQ(contents(target + "/inside"), "kept");
   }
@@ -191,19 +172,24 @@ TEST_F(ExportObjTest, AFailedWriteLeavesTheTargetAsItWas) {
   small.rlim_cur = 4096;
   const auto savedSignal = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = runtimeErrorOf([&] { exportTo(target); });
+  // Matched under the limit, reported once it is lifted.
+  ::testing::StringMatchResultListener explanation;
+  const bool raised = ::testing::ExplainMatchResult(
+      RaisesFailure(quill::kRuntimeError, "Cannot write \"" + target + "\": File too large"),
+      [&] { exportTo(target); }, &explanation);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
 
-  EXPECT_EQ(message, "Cannot write \"" + target + "\": File too large");
+  EXPECT_TRUE(raised) << explanation.str();
   EXPECT_EQ(contents(target), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
 }
 
 TEST_F(ExportObjTest, RaisesWhenTheDirectoryIsMissing) {
   const std::string target = path("missing/Calc.qef.stm");
-  EXPECT_EQ(runtimeErrorOf([&] { exportTo(target); }),
-            "Cannot write \"" + target + "\": No such file or directory");
+  EXPECT_THAT(
+      [&] { exportTo(target); },
+      RaisesFailure(quill::kRuntimeError, "Cannot write \"" + target + "\": No such file or directory"));
 }
 
 TEST_F(ExportObjTest, WritesATargetWhoseNameLeavesNoRoomForASuffix) {

@@ -1,5 +1,6 @@
 // Runs against the recording doubles (this program's RUNPATH finds them
 // before the real libraries of the same names).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,30 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "expect_failure.h"
 #include "failure.h"
 #include "pubkrnl.h"
 #include "qelkrnl.h"
 #include "qelutils.h"
 #include "stm_reader.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using quill::test::RaisesFailure;
+
 class RuntimeDoubleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "runtime_double_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    log_ = (dir_ / "calls.log").string();
+    log_ = dir_ / "calls.log";
     setenv("QUILL_CALL_LOG", log_.c_str(), 1);
     unsetenv("QUILL_DOUBLE_RAISE");
   }
   void TearDown() override {
     unsetenv("QUILL_CALL_LOG");
     unsetenv("QUILL_DOUBLE_RAISE");
-    fs::remove_all(dir_);
   }
 
   std::vector<std::string> logLines() const {
@@ -61,12 +62,12 @@ class RuntimeDoubleTest : public ::testing::Test {
     return line.substr(line.rfind(' ') + 1);
   }
 
-  fs::path dir_;
+  quill::test::TempDir dir_;
   std::string log_;
 };
 
 TEST_F(RuntimeDoubleTest, LogsEveryCallWithItsArgumentsAndStillWritesTheFile) {
-  const std::string target = (dir_ / "out dir").string();
+  const std::string target = dir_ / "out dir";
   fs::create_directory(target);
   exportSequence(target + "/Calc.qef.stm");
 
@@ -121,13 +122,8 @@ TEST_F(RuntimeDoubleTest, ARequestedRaiseStopsTheSequenceAfterLoggingTheCall) {
     SCOPED_TRACE(c.operation);
     fs::remove(log_);
     setenv("QUILL_DOUBLE_RAISE", c.operation, 1);
-    const std::string target = (dir_ / (std::string(c.operation) + ".stm")).string();
-    try {
-      exportSequence(target);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const quill::Failure& failure) {
-      EXPECT_STREQ(failure.kind(), quill::kRuntimeError);
-    }
+    const std::string target = dir_ / (std::string(c.operation) + ".stm");
+    EXPECT_THAT([&] { exportSequence(target); }, RaisesFailure(quill::kRuntimeError));
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), c.linesLogged);
     EXPECT_EQ(lines.back().rfind(std::string(c.operation) + "(", 0), 0u) << lines.back();

@@ -15,6 +15,8 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
+
 class CodePage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -12,6 +12,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 

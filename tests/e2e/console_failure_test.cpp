@@ -13,6 +13,8 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
+
 struct OutputFailureCase {
   const char* what;
   StdoutMode mode;

@@ -10,8 +10,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 #include "console_texts.h"
 #include "hostile_support.h"
@@ -23,6 +24,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
@@ -40,6 +42,15 @@ std::string patterned(size_t size) {
 // full, or a limit on the size of any file the tool writes.
 enum class Device { kSmallTmpfs, kFileSizeLimit };
 
+constexpr Device kDevices[] = {Device::kSmallTmpfs, Device::kFileSizeLimit};
+
+std::string deviceName(Device device) {
+  return device == Device::kSmallTmpfs ? "SmallTmpfs" : "FileSizeLimit";
+}
+
+// For the names of the cases.
+void PrintTo(Device device, std::ostream* os) { *os << deviceName(device); }
+
 // The directory "out" of a test directory on one of the two devices, for
 // as long as the object lives.
 class FullDevice {
@@ -47,24 +58,26 @@ class FullDevice {
   FullDevice(Device device, const TempDir& dir) : device_(device), dir_(dir) {
     if (device == Device::kSmallTmpfs) {
       tmpfs_ = std::make_unique<SmallTmpfs>(dir / "out", "64k");
-      if (!tmpfs_->mounted()) skipped_ = tmpfs_->reason();
+      if (!tmpfs_->mounted()) unavailable_ = tmpfs_->reason();
     } else {
       dir.makeDir("out");
+      unavailable_ = whyNoResourceLimits();
     }
   }
 
-  const std::string& skipped() const { return skipped_; }
+  // Why the device cannot be had here; empty when it can.
+  const std::string& unavailable() const { return unavailable_; }
   const char* name() const {
     return device_ == Device::kSmallTmpfs ? "a full 64 KiB tmpfs" : "a file-size limit (EFBIG)";
   }
 
   // Runs in the test directory. With the file-size limit, no file may grow
   // beyond `limitBytes`; the tmpfs holds 64 KiB in all.
-  RunResult run(long limitBytes, const std::vector<std::string>& args, const std::string& answers) {
+  RunResult run(long limitBytes, const std::vector<std::string>& args, const std::string& answers) const {
     const RunOptions options{.cwd = dir_.path(), .stdinBytes = answers, .timeoutSeconds = 30};
     if (device_ == Device::kSmallTmpfs) return runQuillsep(args, options);
     LimitedRun limited = runQuillsepWithFileSizeLimit(quillsepPath(), limitBytes, args, options);
-    skipped_ = limited.skipped;
+    EXPECT_EQ(limited.skipped, "") << "the limit was there when the test began";
     return limited.run;
   }
 
@@ -72,73 +85,83 @@ class FullDevice {
   Device device_;
   const TempDir& dir_;
   std::unique_ptr<SmallTmpfs> tmpfs_;
-  std::string skipped_;
+  std::string unavailable_;
 };
 
-constexpr Device kDevices[] = {Device::kSmallTmpfs, Device::kFileSizeLimit};
-
-TEST(DiskFull, SourceFileCutShortIsReportedAndStays) {
-  const std::string big = patterned(200 * 1024);
-  for (Device device : kDevices) {
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("Big", big), function("Small", "s")});
-    dir.makeDir("sibling");
-    writeFileBytes(dir / "sibling/keep", "keep");
-    FullDevice full(device, dir);
-    SCOPED_TRACE(full.name());
-    const TreeSnapshot outside = snapshotOutside(dir.path(), "out");
-    RunResult run;
-    if (full.skipped().empty()) run = full.run(64 * 1024, {"lib.qfl", "out"}, "N\n");
-    if (!full.skipped().empty()) {
-      std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
-      continue;
-    }
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, writeFailure("out/Big.qef"));
-    EXPECT_EQ(run.err, "");
-    const std::string partial = readFileBytes(dir / "out/Big.qef");
-    EXPECT_GT(partial.size(), 0u);
-    EXPECT_LT(partial.size(), big.size());
-    EXPECT_TRUE(big.compare(0, partial.size(), partial) == 0) << "not a prefix of the source";
-    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"Big.qef"}));
-    EXPECT_EQ(describeChanges(outside, snapshotOutside(dir.path(), "out")), "");
+// A test directory whose "out" is on one device. Each device is a case of
+// its own: one that cannot be had here skips its cases, with the reason,
+// and leaves the other device's cases to pass or fail.
+template <typename Param>
+class OnFullDevice : public ::testing::TestWithParam<Param> {
+ protected:
+  void putOutOn(Device device) {
+    full_ = std::make_unique<FullDevice>(device, dir_);
+    if (!full_->unavailable().empty()) GTEST_SKIP() << full_->name() << ": " << full_->unavailable();
   }
+
+  TempDir dir_;
+  std::unique_ptr<FullDevice> full_;  // declared after dir_, so unmounted before it is removed
+};
+
+class DiskFullSource : public OnFullDevice<Device> {
+ protected:
+  void SetUp() override { putOutOn(GetParam()); }
+};
+
+TEST_P(DiskFullSource, FileCutShortIsReportedAndStays) {
+  const std::string big = patterned(200 * 1024);
+  writeLibrary(dir_ / "lib.qfl", {function("Big", big), function("Small", "s")});
+  dir_.makeDir("sibling");
+  writeFileBytes(dir_ / "sibling/keep", "keep");
+  const TreeSnapshot outside = snapshotOutside(dir_.path(), "out");
+  RunResult run = full_->run(64 * 1024, {"lib.qfl", "out"}, "N\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, writeFailure("out/Big.qef"));
+  EXPECT_EQ(run.err, "");
+  const std::string partial = readFileBytes(dir_ / "out/Big.qef");
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), big.size());
+  EXPECT_TRUE(big.compare(0, partial.size(), partial) == 0) << "not a prefix of the source";
+  EXPECT_THAT(treePaths(snapshotTree(dir_ / "out")), ElementsAreArray({"Big.qef"}));
+  EXPECT_EQ(describeChanges(outside, snapshotOutside(dir_.path(), "out")), "");
 }
 
-TEST(DiskFull, StoredObjectIsWholeOrAbsentAndLeavesNoTemporaryFile) {
+INSTANTIATE_TEST_SUITE_P(Devices, DiskFullSource, ::testing::ValuesIn(kDevices),
+                         [](const ::testing::TestParamInfo<Device>& info) { return deviceName(info.param); });
+
+// The device, and whether an earlier ".stm" file is there.
+class DiskFullStoredObject : public OnFullDevice<std::tuple<Device, bool>> {
+ protected:
+  void SetUp() override { putOutOn(std::get<0>(GetParam())); }
+};
+
+TEST_P(DiskFullStoredObject, IsWholeOrAbsentAndLeavesNoTemporaryFile) {
   // The ".qef" file fits, its larger ".stm" file does not.
   const std::string source = patterned(40000);
-  for (Device device : kDevices) {
-    for (bool stmExists : {false, true}) {
-      TempDir dir;
-      writeLibrary(dir / "lib.qfl", {function("F", source)});
-      FullDevice full(device, dir);
-      SCOPED_TRACE(std::string(full.name()) + (stmExists ? ", an earlier .stm" : ", no earlier .stm"));
-      if (!full.skipped().empty()) {
-        std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
-        continue;
-      }
-      if (stmExists) writeFileBytes(dir / "out/F.qef.stm", "old stored object");
-      RunResult run = full.run(static_cast<long>(source.size()) + 16, {"lib.qfl", "out", "*", "/o"}, "N\n");
-      if (!full.skipped().empty()) {
-        std::cout << "[  SKIPPED ] " << full.name() << ": " << full.skipped() << "\n";
-        continue;
-      }
-      EXPECT_EQ(run.exitStatus, 0) << run.describe();
-      EXPECT_EQ(run.out, writeFailure("out/F.qef"));
-      EXPECT_EQ(run.err, "");
-      TreeSnapshot out = snapshotTree(dir / "out");
-      EXPECT_EQ(out["F.qef"].bytes, source);
-      EXPECT_EQ(out["F.qef"].mtime.tv_sec, kStampPoint);
-      if (stmExists) {
-        EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef", "F.qef.stm"}));
-        EXPECT_EQ(out["F.qef.stm"].bytes, "old stored object");
-      } else {
-        EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef"}));
-      }
-    }
+  const bool stmExists = std::get<1>(GetParam());
+  writeLibrary(dir_ / "lib.qfl", {function("F", source)});
+  if (stmExists) writeFileBytes(dir_ / "out/F.qef.stm", "old stored object");
+  RunResult run = full_->run(static_cast<long>(source.size()) + 16, {"lib.qfl", "out", "*", "/o"}, "N\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, writeFailure("out/F.qef"));
+  EXPECT_EQ(run.err, "");
+  TreeSnapshot out = snapshotTree(dir_ / "out");
+  EXPECT_EQ(out["F.qef"].bytes, source);
+  EXPECT_EQ(out["F.qef"].mtime.tv_sec, kStampPoint);
+  if (stmExists) {
+    EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef", "F.qef.stm"}));
+    EXPECT_EQ(out["F.qef.stm"].bytes, "old stored object");
+  } else {
+    EXPECT_THAT(treePaths(out), ElementsAreArray({"F.qef"}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, DiskFullStoredObject,
+                         ::testing::Combine(::testing::ValuesIn(kDevices), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Device, bool>>& info) {
+                           return deviceName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_EarlierStm" : "_NoEarlierStm");
+                         });
 
 // --- targets that cannot be written -------------------------------------
 
@@ -162,14 +185,19 @@ TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
        [](const TempDir& dir) { chmod(dir.makeDir("ro").c_str(), 0555); },
        dirFailure("ro/out/G/") + dirFailure("ro/out/")},
   };
+  {
+    // Once for all cases, so that none is left out after others ran.
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    RunResult probe = runProcess(setpriv, asNobody(copyOfQuillsep(dir.makeDir("install")), {}));
+    if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
+  }
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     chmod(dir.path().c_str(), 0777);
     writeLibrary(dir / "lib.qfl", {function("A", "a", "G"), function("B", "b")});
     const std::string program = copyOfQuillsep(dir.makeDir("install"));
-    RunResult probe = runProcess(setpriv, asNobody(program, {}));
-    if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
     c.prepare(dir);
     const TreeSnapshot before = snapshotTree(dir.path());
     RunResult run = runProcess(setpriv, asNobody(program, c.args),

@@ -15,6 +15,8 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
+
 struct ContentCase {
   const char* what;
   Cell source;
@@ -40,7 +42,7 @@ TEST(FileContent, SourceIsWrittenByteForByte) {
   TempDir dir;
   std::vector<FunctionRow> rows;
   for (size_t i = 0; i < cases.size(); ++i) {
-    FunctionRow row = function("F" + std::to_string(i));
+    FunctionRow row = function('F' + std::to_string(i));
     row.source = cases[i].source;
     rows.push_back(row);
   }
@@ -97,7 +99,7 @@ TEST(FileContent, FileDatesInTwoTimeZones) {
     TempDir dir;
     std::vector<FunctionRow> rows;
     for (size_t i = 0; i < cases.size(); ++i) {
-      rows.push_back(function("F" + std::to_string(i), "x", "", cases[i].modified));
+      rows.push_back(function('F' + std::to_string(i), "x", "", cases[i].modified));
     }
     FunctionRow undated = function("Null", "x");
     undated.modified = null();
@@ -118,7 +120,7 @@ TEST(FileContent, FileDatesInTwoTimeZones) {
     for (size_t i = 0; i < cases.size(); ++i) {
       const DateCase& c = cases[i];
       SCOPED_TRACE("modified \"" + c.modified + "\"");
-      std::string file = "F" + std::to_string(i) + ".qef";
+      std::string file = 'F' + std::to_string(i) + ".qef";
       ASSERT_TRUE(out.count(file));
       if (c.dated) {
         time_t expected = localEpoch(zone, c.year, c.month, c.day, c.hour, c.minute, c.second);

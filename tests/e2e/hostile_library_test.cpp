@@ -29,6 +29,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
@@ -106,9 +107,9 @@ HostileCase everyByteInNames(bool withGroup) {
   const std::string sub = withGroup ? "G/" : "";
   for (int byte = 1; byte <= 255; ++byte) {
     const char b = static_cast<char>(byte);
-    const std::string name = "n" + hex2(byte) + b + "e";
+    const std::string name = 'n' + hex2(byte) + b + "e";
     c.rows.push_back(function(name, "body " + hex2(byte), withGroup ? "G" : "Ignored"));
-    const std::string shown = "n" + hex2(byte) + (isSeparatorInName(b) ? '/' : b) + "e";
+    const std::string shown = 'n' + hex2(byte) + (isSeparatorInName(b) ? '/' : b) + "e";
     c.expected.out += extracted("out/" + sub + shown + ".qef");
     files.push_back(sub + shown + ".qef");
     c.expected.files[sub + shown + ".qef"] = "body " + hex2(byte);
@@ -125,12 +126,12 @@ HostileCase everyByteInGroups(bool withD) {
   std::vector<std::string> files;
   for (int byte = 1; byte <= 255; ++byte) {
     const char b = static_cast<char>(byte);
-    const std::string name = "F" + hex2(byte);
-    c.rows.push_back(function(name, "x", "g" + hex2(byte) + b + "h"));
+    const std::string name = 'F' + hex2(byte);
+    c.rows.push_back(function(name, "x", 'g' + hex2(byte) + b + "h"));
     std::string sub;
     if (withD) {
       const std::string middle = b == ';' || b == '\\' ? std::string("/") : lookAlike(b).empty() ? std::string(1, b) : lookAlike(b);
-      sub = "g" + hex2(byte) + middle + "h/";
+      sub = 'g' + hex2(byte) + middle + "h/";
     }
     c.expected.out += extracted("out/" + sub + name + ".qef");
     files.push_back(sub + name + ".qef");
@@ -362,8 +363,6 @@ TEST(HostileLibrary, EveryRowStaysInsidePathName) {
           EXPECT_EQ(found->second.bytes, bytes) << path;
         }
       }
-    } else {
-      removeDeepTree(cwd + "/out");
     }
   }
 }
@@ -387,7 +386,8 @@ TEST(HostileLibrary, EdgeTimeStampsDateOrLeaveTheFile) {
   };
   TempDir dir;
   std::vector<FunctionRow> rows{};
-  for (size_t i = 0; i < stamps.size(); ++i) rows.push_back(function("F" + std::to_string(i), "x", "", stamps[i].modified));
+  for (size_t i = 0; i < stamps.size(); ++i)
+    rows.push_back(function('F' + std::to_string(i), "x", "", stamps[i].modified));
   writeLibrary(dir / "lib.qfl", rows);
   const time_t before = time(nullptr);
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path()});
@@ -396,7 +396,7 @@ TEST(HostileLibrary, EdgeTimeStampsDateOrLeaveTheFile) {
   TreeSnapshot out = snapshotTree(dir / "out");
   for (size_t i = 0; i < stamps.size(); ++i) {
     SCOPED_TRACE(stamps[i].modified);
-    for (const std::string& file : {"F" + std::to_string(i) + ".qef", "F" + std::to_string(i) + ".qef.stm"}) {
+    for (const std::string& file : {'F' + std::to_string(i) + ".qef", 'F' + std::to_string(i) + ".qef.stm"}) {
       ASSERT_EQ(out.count(file), 1u) << file;
       if (stamps[i].date) {
         EXPECT_EQ(out[file].mtime.tv_sec, *stamps[i].date) << file;

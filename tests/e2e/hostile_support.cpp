@@ -64,12 +64,6 @@ std::string describeChanges(const TreeSnapshot& before, const TreeSnapshot& afte
   return changes;
 }
 
-void removeDeepTree(const std::string& path) {
-  // rm walks by descriptor, so it reaches levels whose full path is longer
-  // than the system accepts.
-  runProcess("/bin/rm", {"-rf", "--", path});
-}
-
 bool isSanitizerBuild() {
 #if defined(__SANITIZE_ADDRESS__)
   // The tests are built with the same flags as the tools.
@@ -79,9 +73,11 @@ bool isSanitizerBuild() {
 #endif
 }
 
+std::string whyNoResourceLimits() { return executable("/usr/bin/prlimit") ? "" : "prlimit is missing"; }
+
 LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFileBytes,
                                         const std::vector<std::string>& args, const RunOptions& options) {
-  if (!executable("/usr/bin/prlimit")) return {{}, "prlimit is missing"};
+  if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
   // SIGXFSZ keeps its default action here: the tool itself must ignore it,
   // so that the write past the limit fails with EFBIG and is handled.
   std::vector<std::string> full = {"--fsize=" + std::to_string(maxFileBytes), "--", program};
@@ -91,7 +87,7 @@ LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFile
 
 LimitedRun runQuillsepWithAddressSpaceLimit(long maxBytes, const std::vector<std::string>& args,
                                             const RunOptions& options) {
-  if (!executable("/usr/bin/prlimit")) return {{}, "prlimit is missing"};
+  if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
   std::vector<std::string> full = {"--as=" + std::to_string(maxBytes), "--", quillsepPath()};
   full.insert(full.end(), args.begin(), args.end());
   return {runProcess("/usr/bin/prlimit", full, options), ""};

@@ -42,19 +42,20 @@ TreeSnapshot snapshotOutside(const std::string& root, const std::string& exclude
 // kind, bytes, modification time), one per line; empty when they agree.
 std::string describeChanges(const TreeSnapshot& before, const TreeSnapshot& after);
 
-// Removes a tree of any depth (paths beyond PATH_MAX included), ignoring
-// failures; for trees that std::filesystem cannot walk.
-void removeDeepTree(const std::string& path);
-
 // True when the tools were built with AddressSanitizer: they then reserve
 // terabytes of address space and use several times the memory of a plain
 // build, so address-space limits and memory figures do not apply.
 bool isSanitizerBuild();
 
+// Why quillsep cannot be run under the resource limits below here
+// ("prlimit is missing"); empty when it can.
+std::string whyNoResourceLimits();
+
 // Runs quillsep with the largest file it may write limited to
 // `maxFileBytes` (prlimit --fsize), SIGXFSZ left at its default: a write
 // beyond the limit fails with EFBIG only because the tool ignores the
-// signal. Empty result with `skipped` set when prlimit is missing.
+// signal. Empty result with `skipped` set (to whyNoResourceLimits()) when
+// prlimit is missing.
 struct LimitedRun {
   RunResult run;
   std::string skipped;  // why the run could not be made; empty when it ran

@@ -22,6 +22,8 @@ extern char** environ;
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
+
 constexpr size_t kNewSize = 32u << 20;
 constexpr size_t kOldSize = 48u << 20;
 

@@ -17,6 +17,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 
 std::vector<FunctionRow> goodRows() {

@@ -12,6 +12,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 
 const std::vector<std::string> kNames = {"Calc", "CALC", "MyCalcTool", "", "Sum2", "Other"};

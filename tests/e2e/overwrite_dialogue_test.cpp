@@ -14,6 +14,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 
 // Entries A, B, C, D in this order; A, B and D exist already, C does not.

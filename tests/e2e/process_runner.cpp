@@ -70,7 +70,8 @@ std::vector<std::string> buildEnvironment(const RunOptions& options) {
   env.emplace_back("LC_ALL=C");
   env.emplace_back("TZ=UTC");
   for (const auto& [name, value] : options.env) {
-    std::erase_if(env, [&](const std::string& text) { return text.rfind(name + "=", 0) == 0; });
+    const std::string prefix = name + "=";
+    std::erase_if(env, [&prefix](const std::string& text) { return text.rfind(prefix, 0) == 0; });
     if (value) env.push_back(name + "=" + *value);
   }
   return env;

@@ -20,6 +20,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -42,6 +43,7 @@ TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
   if (isSanitizerBuild()) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
   }
+  if (const std::string why = whyNoResourceLimits(); !why.empty()) GTEST_SKIP() << why;
   constexpr long kMiB = 1L << 20;
   const auto bigSource = [](const std::string& path) {
     writeLibrary(path, {function("Small", "s"), function("Big", std::string(64 * kMiB, 'b'))});
@@ -65,7 +67,7 @@ TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
     c.make(dir / "lib.qfl");
     LimitedRun limited =
         runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 60});
-    if (!limited.skipped.empty()) GTEST_SKIP() << limited.skipped;
+    ASSERT_EQ(limited.skipped, "") << "the limit was there when the test began";
     const RunResult& run = limited.run;
     std::cout << "[ REPORT   ] " << c.what << ": " << run.err.substr(0, run.err.find('\n')) << "\n";
     EXPECT_EQ(run.termSignal, 0) << run.describe();

@@ -29,6 +29,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 

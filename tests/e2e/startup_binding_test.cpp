@@ -13,6 +13,7 @@ namespace quill::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 
 std::string installCopy(const TempDir& dir) { return copyOfQuillsep(dir.path()); }
 

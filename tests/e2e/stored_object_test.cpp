@@ -19,11 +19,12 @@
 namespace quill::e2e {
 namespace {
 
+using test::readStmFile;
+using test::StmParseResult;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using test::readStmFile;
-using test::StmParseResult;
 
 const char* const kStamp = "2021-03-04 09:15:51.700";
 constexpr time_t kStampPoint = 1614849350;  // 2021-03-04 09:15:50 UTC, the two-second date

@@ -15,6 +15,7 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAreArray;
 
 struct PathCase {
@@ -98,7 +99,7 @@ TEST(TargetPath, EveryReservedCharacterOfAGroupBecomesItsLookAlike) {
   std::string expectedOut;
   std::vector<std::string> expectedFiles;
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::string name = "F" + std::to_string(i);
+    std::string name = 'F' + std::to_string(i);
     library.push_back(function(name, "s", "a" + rows[i].character + "b;" + rows[i].character));
     std::string path = "a" + rows[i].substitute + "b/" + rows[i].substitute + "/" + name + ".qef";
     expectedOut += extracted("out/" + path);

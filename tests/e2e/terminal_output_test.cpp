@@ -18,6 +18,8 @@
 namespace quill::e2e {
 namespace {
 
+using test::TempDir;
+
 // A hostile name and how a terminal is to be shown it.
 struct ShownName {
   const char* what;
