@@ -30,7 +30,8 @@ static void fail(const char *what, const char *path) {
 
 static unsigned long long octal(const char *field, size_t width) {
   unsigned long long value = 0;
-  for (size_t i = 0; i < width && field[i] >= '0' && field[i] <= '7'; ++i) value = value * 8 + (unsigned)(field[i] - '0');
+  for (size_t i = 0; i < width && field[i] >= '0' && field[i] <= '7'; ++i)
+    value = value * 8 + (unsigned)(field[i] - '0');
   return value;
 }
 
@@ -74,7 +75,7 @@ int main(int argc, char **argv) {
 
   for (size_t at = 0; at + 512 <= (size_t)status.st_size;) {
     const char *header = base + at;
-    if (header[0] == '\0') break;  /* the two zero blocks at the end */
+    if (header[0] == '\0') break; /* the two zero blocks at the end */
     char name[101 + 4];
     memcpy(name, header, 100);
     name[100] = '\0';
@@ -93,8 +94,10 @@ int main(int argc, char **argv) {
         const char *slash = strrchr(name, '/');
         snprintf(dir, sizeof dir, "%.*s", slash ? (int)(slash - name) : 1, slash ? name : ".");
         strcat(name, ".stm");
-        if (twin == TWIN_PLAIN) plain_file(name, data, size, times);
-        else whole_file(dir, name, data, size, times);
+        if (twin == TWIN_PLAIN)
+          plain_file(name, data, size, times);
+        else
+          whole_file(dir, name, data, size, times);
       }
     } else {
       fprintf(stderr, "floor: entry type '%c' of %s is not understood\n", type, name);

@@ -24,7 +24,8 @@ bool DirectoryMaker::ensure(std::string_view dir) {
     if (slash == std::string::npos || !ensure(std::string_view(key).substr(0, slash + 1))) return false;
     status = platform::makeDirectory(key);
   }
-  if (status != platform::DirectoryStatus::kMade && status != platform::DirectoryStatus::kExisted) return false;
+  if (status != platform::DirectoryStatus::kMade && status != platform::DirectoryStatus::kExisted)
+    return false;
   known_.insert(key);
   return true;
 }

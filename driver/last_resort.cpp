@@ -1,10 +1,10 @@
 #include "last_resort.h"
 
 #include <dlfcn.h>
-#include <unwind.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -39,7 +39,8 @@ const char* programName() {
 void locate(const void* position, const char** module, uintptr_t* offset) {
   Dl_info info{};
   if (position != nullptr && ::dladdr(position, &info) != 0 && info.dli_fbase != nullptr) {
-    *module = info.dli_fname != nullptr && info.dli_fname[0] != '\0' ? baseName(info.dli_fname) : programName();
+    *module =
+        info.dli_fname != nullptr && info.dli_fname[0] != '\0' ? baseName(info.dli_fname) : programName();
     *offset = reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(info.dli_fbase);
     return;
   }
@@ -51,16 +52,17 @@ void locate(const void* position, const char** module, uintptr_t* offset) {
 // library's own bytes (values, names from its schema in SQLite's messages),
 // so it is escaped, whatever standard error is; the report's own line
 // breaks stay.
-void composeReport(platform::TextSink& sink, const char* kind, const void* position, std::string_view message) {
+void composeReport(platform::TextSink& sink, const char* kind, const void* position,
+                   std::string_view message) {
   const char* module = nullptr;
   uintptr_t offset = 0;
   locate(position, &module, &offset);
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016" PRIXPTR, offset);
-  for (const std::string_view piece : {std::string_view("Exception "), std::string_view(kind),
-                                       std::string_view(" in module "), std::string_view(module),
-                                       std::string_view(" at "), std::string_view(digits),
-                                       std::string_view(".\n")}) {
+  for (const std::string_view piece :
+       {std::string_view("Exception "), std::string_view(kind), std::string_view(" in module "),
+        std::string_view(module), std::string_view(" at "), std::string_view(digits),
+        std::string_view(".\n")}) {
     sink.append(piece);
   }
   platform::escapeControlChars(message, sink);

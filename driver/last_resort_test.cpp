@@ -16,7 +16,7 @@ TEST(FailureReport, NamesKindModuleOffsetAndEndsTheMessageWithAPeriod) {
   const void* here = reinterpret_cast<const void*>(&formatFailureReport);
   const std::string report = formatFailureReport("LibraryFileError", here, "Cannot open \"x\"");
   EXPECT_TRUE(std::regex_match(report, std::regex("Exception LibraryFileError in module driver_tests at "
-                                                   "[0-9A-F]{16}\\.\nCannot open \"x\"\\.\n\n")))
+                                                  "[0-9A-F]{16}\\.\nCannot open \"x\"\\.\n\n")))
       << report;
   // A message that ends in a period gets no second one.
   const std::string ended = formatFailureReport("K", here, "done.");

@@ -30,14 +30,10 @@ TEST(RunSettings, ArgumentsArePositionalAndOptionLettersCountAnywhere) {
     bool subDir;
     bool stm;
   } const cases[] = {
-      {{"l", "o", "/d"}, "/d", false, false},
-      {{"l", "o", "*", "/do"}, "*", true, true},
-      {{"l", "o", "*", "od"}, "*", true, true},
-      {{"l", "o", "*", "DO"}, "*", true, true},
-      {{"l", "o", "*", "old"}, "*", true, true},
-      {{"l", "o", "*", "/D"}, "*", true, false},
-      {{"l", "o", "*", "/x"}, "*", false, false},
-      {{"l", "o", "", ""}, "", false, false},
+      {{"l", "o", "/d"}, "/d", false, false},     {{"l", "o", "*", "/do"}, "*", true, true},
+      {{"l", "o", "*", "od"}, "*", true, true},   {{"l", "o", "*", "DO"}, "*", true, true},
+      {{"l", "o", "*", "old"}, "*", true, true},  {{"l", "o", "*", "/D"}, "*", true, false},
+      {{"l", "o", "*", "/x"}, "*", false, false}, {{"l", "o", "", ""}, "", false, false},
   };
   for (const Case& c : cases) {
     const std::optional<RunSettings> settings = parse(c.arguments);

@@ -78,7 +78,8 @@ TEST_F(TargetPathTest, EachEntryGetsTheLevelsOfItsOwnGroup) {
     const char* groupPath;
     const char* path;
   } entries[] = {{"A;B", "out/A/B/f.qef"}, {"A;B", "out/A/B/f.qef"}, {"", "out/f.qef"},
-                 {"A;B", "out/A/B/f.qef"}, {nullptr, "out/f.qef"}, {"..", "out/../f.qef"}, {"C", "out/C/f.qef"}};
+                 {"A;B", "out/A/B/f.qef"}, {nullptr, "out/f.qef"},   {"..", "out/../f.qef"},
+                 {"C", "out/C/f.qef"}};
   for (const auto& e : entries) {
     const TargetPath target = composer.composeTargetPath(entryNamed("f", e.groupPath));
     EXPECT_EQ(target.path, e.path);

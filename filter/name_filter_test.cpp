@@ -13,14 +13,22 @@ struct FilterCase {
 
 TEST(NameFilter, MatchesCaseInsensitivelyAnywhereWithPerlSyntax) {
   const FilterCase cases[] = {
-      {"calc", "Calc", true},        {"calc", "CALC", true},
-      {"calc", "MyCalcTool", true},  {"^calc$", "CALC", true},
-      {"^calc$", "MyCalcTool", false}, {".*", "", true},
-      {"x", "", false},              {"^$", "", true},
-      {"\\d{2}", "fn42", true},      {"\\d{2}", "fn4", false},
-      {"^(?!tmp)", "tmpCalc", false}, {"^(?!tmp)", "Calc", true},
-      {"**", "anything", false},     {"(", "(", false},
-      {"/d", "a/d", true},           {"\\x80", "\x80", true},
+      {"calc", "Calc", true},
+      {"calc", "CALC", true},
+      {"calc", "MyCalcTool", true},
+      {"^calc$", "CALC", true},
+      {"^calc$", "MyCalcTool", false},
+      {".*", "", true},
+      {"x", "", false},
+      {"^$", "", true},
+      {"\\d{2}", "fn42", true},
+      {"\\d{2}", "fn4", false},
+      {"^(?!tmp)", "tmpCalc", false},
+      {"^(?!tmp)", "Calc", true},
+      {"**", "anything", false},
+      {"(", "(", false},
+      {"/d", "a/d", true},
+      {"\\x80", "\x80", true},
   };
   for (const FilterCase& c : cases) {
     NameFilter filter(c.pattern);
@@ -28,9 +36,7 @@ TEST(NameFilter, MatchesCaseInsensitivelyAnywhereWithPerlSyntax) {
   }
 }
 
-TEST(NameFilter, NullNameIsEmpty) {
-  EXPECT_TRUE(NameFilter("^$").matchesNamePattern(nullptr));
-}
+TEST(NameFilter, NullNameIsEmpty) { EXPECT_TRUE(NameFilter("^$").matchesNamePattern(nullptr)); }
 
 TEST(NameFilter, OnlyEmptyAndLoneStarSelectEverything) {
   EXPECT_FALSE(isNamePatternInForce(""));

@@ -19,8 +19,11 @@ constexpr std::size_t kHugePageSize = 2u << 20;
 // Blocks are made ready ahead of the one being filled: enough for the
 // helpers to stay ahead of the loader, little enough to add only a few MiB
 // to the peak.
-constexpr BlockSupply::Shape kSupplyShape = {
-    .blockSize = kBlockSize, .alignment = kHugePageSize, .ahead = 2, .pieceSize = kHugePageSize, .helpers = 3};
+constexpr BlockSupply::Shape kSupplyShape = {.blockSize = kBlockSize,
+                                             .alignment = kHugePageSize,
+                                             .ahead = 2,
+                                             .pieceSize = kHugePageSize,
+                                             .helpers = 3};
 
 struct alignas(16) Arena::Block {
   Block* next;

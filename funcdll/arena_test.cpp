@@ -68,7 +68,10 @@ TEST(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("helpers " + std::to_string(c.helpers) + ", pieces of " + std::to_string(c.pieceSize));
-    BlockSupply supply({.blockSize = kBlockSize, .alignment = 1u << 16, .ahead = 3, .pieceSize = c.pieceSize,
+    BlockSupply supply({.blockSize = kBlockSize,
+                        .alignment = 1u << 16,
+                        .ahead = 3,
+                        .pieceSize = c.pieceSize,
                         .helpers = c.helpers});
     std::vector<unsigned char*> blocks;
     for (int i = 0; i < 12; ++i) {

@@ -19,8 +19,8 @@ FuncListBuilder::~FuncListBuilder() { std::free(entries_); }
 
 FuncEntry& FuncListBuilder::addEntry(const char* fileName) {
   if (count_ == static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    raiseFailure(kLibraryFileError,
-                 "Function library \"" + std::string(fileName) + "\" holds more functions than a list can count");
+    raiseFailure(kLibraryFileError, "Function library \"" + std::string(fileName) +
+                                        "\" holds more functions than a list can count");
   }
   if (count_ == capacity_) {
     // Only this array of addresses grows by doubling; realloc moves large

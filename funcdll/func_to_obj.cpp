@@ -26,9 +26,9 @@ std::string formatModified(double timeStamp) {
   const auto time = quill::decodeSerialDate(timeStamp);
   if (!time) return std::string();
   char buffer[32];
-  const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time->year,
-                                   time->month, time->day, time->hour, time->minute, time->second,
-                                   time->millisecond);
+  const int length =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time->year, time->month,
+                    time->day, time->hour, time->minute, time->second, time->millisecond);
   return std::string(buffer, static_cast<size_t>(length));
 }
 

@@ -1,5 +1,3 @@
-#include "library_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <ctime>
 
 #include "failure.h"
+#include "library_file.h"
 
 namespace quill::funcdll {
 namespace {

@@ -92,7 +92,8 @@ class LibraryReader {
     if (rc == SQLITE_READONLY_ROLLBACK) {
       raiseFailure(kLibraryFileError,
                    "Function library " + quotedName_ + " has a hot rollback journal " +
-                       quoted((std::string(fileName_) + "-journal").c_str()) + ": a program writing to it stopped before it finished. Open the library once "
+                       quoted((std::string(fileName_) + "-journal").c_str()) +
+                       ": a program writing to it stopped before it finished. Open the library once "
                        "with a program that may write to it (the sqlite3 shell, say) to roll the unfinished "
                        "change back, then run again");
     }
@@ -138,17 +139,19 @@ class LibraryReader {
     prepare(statement, "PRAGMA main.table_list(\"functions\")");
     int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) {
-      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: it has no table \"functions\"");
+      raiseFailure(kLibraryFileError,
+                   quotedName_ + " is not a function library: it has no table \"functions\"");
     }
     if (rc != SQLITE_ROW) raiseSqliteFailure(rc);
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 2));
     const std::string kind = type != nullptr ? type : "";
     if (kind != "table") {
-      const std::string shown = kind == "view" ? "a view" : kind == "virtual" ? "a virtual table"
-                              : kind == "shadow"                  ? "a shadow table"
-                                                                  : "no table";
-      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its \"functions\" is " + shown +
-                                          ", not an ordinary table");
+      const std::string shown = kind == "view"      ? "a view"
+                                : kind == "virtual" ? "a virtual table"
+                                : kind == "shadow"  ? "a shadow table"
+                                                    : "no table";
+      raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its \"functions\" is " +
+                                          shown + ", not an ordinary table");
     }
     statement.finalize();
     checkColumns();
@@ -167,16 +170,17 @@ class LibraryReader {
         if (column == nullptr || sqlite3_stricmp(column, kColumns[i]) != 0) continue;
         present[i] = true;
         if (sqlite3_column_int(statement.get(), 6) == kComputedWhenRead) {
-          raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its column \"" + kColumns[i] +
-                                              "\" is computed when read, not stored");
+          raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its column \"" +
+                                              kColumns[i] + "\" is computed when read, not stored");
         }
       }
     }
     if (rc != SQLITE_DONE) raiseSqliteFailure(rc);
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
       if (!present[i]) {
-        raiseFailure(kLibraryFileError, quotedName_ + " is not a function library: its table \"functions\" has no column \"" +
-                                            kColumns[i] + "\"");
+        raiseFailure(kLibraryFileError,
+                     quotedName_ + " is not a function library: its table \"functions\" has no column \"" +
+                         kColumns[i] + "\"");
       }
     }
   }
@@ -185,7 +189,7 @@ class LibraryReader {
   // values as SQLite renders them in text. NULL gives a null address.
   static std::string_view storedBytes(sqlite3_stmt* row, int column, int type) {
     const void* bytes = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_text(row, column)
-                                                                         : sqlite3_column_blob(row, column);
+                                                                       : sqlite3_column_blob(row, column);
     const int length = sqlite3_column_bytes(row, column);
     // SQLite gives no address for an empty value; for anything else, and
     // for a number (whose text is never empty), only lack of memory does.
@@ -221,7 +225,8 @@ class LibraryReader {
       shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
     if (value.size() > kShownValueLength) shown += "...";
-    raiseFailure(kLibraryFileError, "Function library " + quotedName_ + " holds a malformed modified value at position " +
+    raiseFailure(kLibraryFileError, "Function library " + quotedName_ +
+                                        " holds a malformed modified value at position " +
                                         (position != nullptr ? position : "NULL") + ": \"" + shown + "\"");
   }
 

@@ -30,10 +30,11 @@ using ListPtr = std::unique_ptr<FuncList, ListDeleter>;
 TEST(LibraryReaderTest, LoadsEveryRowInPositionOrder) {
   TempDir dir;
   const std::string library = dir / "lib.qfl";
-  runSql(library, std::string(kLibrarySchema) +
-                      "INSERT INTO functions VALUES (30, 'Third', '', NULL, 'c');"
-                      "INSERT INTO functions VALUES (10, 'First', 'Tools;Math', '2024-01-01 12:00:00', 'a');"
-                      "INSERT INTO functions VALUES (20, 'Second', 'Tools', '2024-01-02T06:00:00.250', 'b');");
+  runSql(library,
+         std::string(kLibrarySchema) +
+             "INSERT INTO functions VALUES (30, 'Third', '', NULL, 'c');"
+             "INSERT INTO functions VALUES (10, 'First', 'Tools;Math', '2024-01-01 12:00:00', 'a');"
+             "INSERT INTO functions VALUES (20, 'Second', 'Tools', '2024-01-02T06:00:00.250', 'b');");
   ListPtr list(NewFuncList());
   ASSERT_EQ(list->count, 0);
   EXPECT_EQ(ReadAllFuncFromFile(list.get(), library.c_str()), 1);
@@ -114,7 +115,8 @@ struct BadLibrary {
 };
 
 const BadLibrary kBadLibraries[] = {
-    {"missing file", [](const std::string&) {}, "Cannot open function library \"%\": No such file or directory"},
+    {"missing file", [](const std::string&) {},
+     "Cannot open function library \"%\": No such file or directory"},
     {"directory", [](const std::string& path) { std::filesystem::create_directory(path); },
      "Cannot open function library \"%\": Is a directory"},
     {"text file", [](const std::string& path) { testing::writeFile(path, std::string(600, 'x')); },
@@ -122,17 +124,22 @@ const BadLibrary kBadLibraries[] = {
     {"empty file", [](const std::string& path) { testing::writeFile(path, ""); },
      "\"%\" is not a function library: it has no table \"functions\""},
     {"foreign application_id",
-     [](const std::string& path) { runSql(path, std::string(kLibrarySchema) + "PRAGMA application_id = 7;"); },
+     [](const std::string& path) {
+       runSql(path, std::string(kLibrarySchema) + "PRAGMA application_id = 7;");
+     },
      "\"%\" is not a function library: its application_id is 7"},
     {"newer user_version",
      [](const std::string& path) { runSql(path, std::string(kLibrarySchema) + "PRAGMA user_version = 2;"); },
      "Function library \"%\" was made by a newer version: its user_version is 2"},
     {"no table",
-     [](const std::string& path) { runSql(path, "PRAGMA application_id = 1363561521; CREATE TABLE other (x);"); },
+     [](const std::string& path) {
+       runSql(path, "PRAGMA application_id = 1363561521; CREATE TABLE other (x);");
+     },
      "\"%\" is not a function library: it has no table \"functions\""},
     {"missing column",
      [](const std::string& path) {
-       runSql(path, "CREATE TABLE functions (position INTEGER PRIMARY KEY, name, group_path, source, extra);");
+       runSql(path,
+              "CREATE TABLE functions (position INTEGER PRIMARY KEY, name, group_path, source, extra);");
      },
      "\"%\" is not a function library: its table \"functions\" has no column \"modified\""},
     {"impossible date",

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
-#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure.h"
@@ -69,7 +69,8 @@ struct FuncLibraryWriter {
   [[noreturn]] void fail(int rc, const std::string& what, const std::string& reason) {
     abandon();
     quill::funcdll::raiseIfOutOfMemory(rc);
-    quill::raiseFailure(quill::kLibraryFileError, "Cannot " + what + " function library " + quotedPath() + ": " + reason);
+    quill::raiseFailure(quill::kLibraryFileError,
+                        "Cannot " + what + " function library " + quotedPath() + ": " + reason);
   }
 
   void requireOpen(const char* what) const {
@@ -100,7 +101,8 @@ extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   pattern.push_back('\0');
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    quill::raiseFailure(quill::kLibraryFileError, quill::describeSystemError("create function library", path, errno));
+    quill::raiseFailure(quill::kLibraryFileError,
+                        quill::describeSystemError("create function library", path, errno));
   }
   writer->tempPath = pattern.data();
   // mkstemp makes the file private; the library gets the mode of any new
@@ -119,8 +121,9 @@ extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   return writer.release();
 }
 
-extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name, const char* groupPath,
-                                             const char* modified, const char* source, size_t sourceLength) {
+extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name,
+                                             const char* groupPath, const char* modified, const char* source,
+                                             size_t sourceLength) {
   writer->requireOpen("add a function to");
   // A malformed time is the caller's mistake, not a failed write: the row
   // is refused and the library stays open for the next one.
@@ -138,8 +141,9 @@ extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const ch
   } else {
     sqlite3_bind_null(insert, 4);
   }
-  int rc = source == nullptr ? sqlite3_bind_null(insert, 5)
-                             : sqlite3_bind_text64(insert, 5, source, sourceLength, SQLITE_STATIC, SQLITE_UTF8);
+  int rc = source == nullptr
+               ? sqlite3_bind_null(insert, 5)
+               : sqlite3_bind_text64(insert, 5, source, sourceLength, SQLITE_STATIC, SQLITE_UTF8);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(insert);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;

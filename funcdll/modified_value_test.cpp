@@ -41,20 +41,20 @@ TEST(ModifiedValueTest, GivesTheSerialDateOfAValidTime) {
 
 TEST(ModifiedValueTest, RefusesEveryOtherText) {
   const char* kBadValues[] = {
-      "2023-02-29 00:00:00",            // not a leap year
-      "1900-02-29 00:00:00",            // century, not a leap year
-      "2024-04-31 00:00:00",            // April has 30 days
-      "2024-13-01 00:00:00",            // month
-      "2024-00-10 00:00:00",            // month
-      "2024-01-00 00:00:00",            // day
-      "0000-01-01 00:00:00",            // year 0
-      "2024-01-01 24:00:00",            // hour
-      "2024-01-01 23:60:00",            // minute
-      "2024-01-01 23:59:60",            // leap second
-      "2024-01-01",                     // no time
-      "2024-01-01 00:00",               // no seconds
-      "2024-01-01 23:59:59.",           // empty fraction
-      "2024-01-01 23:59:59.1234567890", // ten fraction digits
+      "2023-02-29 00:00:00",             // not a leap year
+      "1900-02-29 00:00:00",             // century, not a leap year
+      "2024-04-31 00:00:00",             // April has 30 days
+      "2024-13-01 00:00:00",             // month
+      "2024-00-10 00:00:00",             // month
+      "2024-01-00 00:00:00",             // day
+      "0000-01-01 00:00:00",             // year 0
+      "2024-01-01 24:00:00",             // hour
+      "2024-01-01 23:60:00",             // minute
+      "2024-01-01 23:59:60",             // leap second
+      "2024-01-01",                      // no time
+      "2024-01-01 00:00",                // no seconds
+      "2024-01-01 23:59:59.",            // empty fraction
+      "2024-01-01 23:59:59.1234567890",  // ten fraction digits
       "2024-01-01 23:59:59,5",
       "2024-01-01 23:59:59.5x",
       "2024-01-01t00:00:00",

@@ -15,8 +15,8 @@ namespace quill::funcdll {
 namespace {
 
 constexpr const char* kName = "quill-readonly";
-constexpr int kWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
-                            SQLITE_OPEN_DELETEONCLOSE;
+constexpr int kWriteFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE;
 
 sqlite3_vfs* baseVfs = nullptr;
 
@@ -31,10 +31,10 @@ struct PrivateShm {
 // What SQLite allocates for each open file: our part, then the base VFS's
 // file, which the real files are opened into.
 struct ShimFile {
-  sqlite3_file base;        // pMethods: one of the method tables below
-  sqlite3_file* real;       // the base VFS's file; null for an empty log
-  PrivateShm* shm;          // the database only
-  WalReaderSlots* slots;    // the database only
+  sqlite3_file base;      // pMethods: one of the method tables below
+  sqlite3_file* real;     // the base VFS's file; null for an empty log
+  PrivateShm* shm;        // the database only
+  WalReaderSlots* slots;  // the database only
 };
 
 constexpr size_t kRealOffset = (sizeof(ShimFile) + 15) / 16 * 16;
@@ -111,17 +111,47 @@ int shmUnmap(sqlite3_file* file, int) {
 }
 
 const sqlite3_io_methods kDatabaseMethods = {
-    2,          realClose,  realRead,     refuseWrite,       refuseTruncate,
-    noSync,     realFileSize, realLock,   realUnlock,        realCheckReservedLock,
-    realFileControl, realSectorSize, realDeviceCharacteristics, shmMap, shmLock,
-    shmBarrier, shmUnmap,   nullptr,      nullptr,
+    2,
+    realClose,
+    realRead,
+    refuseWrite,
+    refuseTruncate,
+    noSync,
+    realFileSize,
+    realLock,
+    realUnlock,
+    realCheckReservedLock,
+    realFileControl,
+    realSectorSize,
+    realDeviceCharacteristics,
+    shmMap,
+    shmLock,
+    shmBarrier,
+    shmUnmap,
+    nullptr,
+    nullptr,
 };
 
 const sqlite3_io_methods kOtherFileMethods = {
-    1,          realClose,  realRead,     refuseWrite,       refuseTruncate,
-    noSync,     realFileSize, realLock,   realUnlock,        realCheckReservedLock,
-    realFileControl, realSectorSize, realDeviceCharacteristics, nullptr, nullptr,
-    nullptr,    nullptr,    nullptr,      nullptr,
+    1,
+    realClose,
+    realRead,
+    refuseWrite,
+    refuseTruncate,
+    noSync,
+    realFileSize,
+    realLock,
+    realUnlock,
+    realCheckReservedLock,
+    realFileControl,
+    realSectorSize,
+    realDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // --- a write-ahead log that does not exist: empty, and stays so ----------
@@ -145,9 +175,25 @@ int emptySectorSize(sqlite3_file*) { return 4096; }
 int emptyDeviceCharacteristics(sqlite3_file*) { return 0; }
 
 const sqlite3_io_methods kEmptyLogMethods = {
-    1,         emptyClose,    emptyRead, refuseWrite, refuseTruncate, noSync,
-    emptyFileSize, emptyLock, emptyLock, emptyCheckReservedLock, emptyFileControl, emptySectorSize,
-    emptyDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    1,
+    emptyClose,
+    emptyRead,
+    refuseWrite,
+    refuseTruncate,
+    noSync,
+    emptyFileSize,
+    emptyLock,
+    emptyLock,
+    emptyCheckReservedLock,
+    emptyFileControl,
+    emptySectorSize,
+    emptyDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // --- the VFS ---------------------------------------------------------------

@@ -11,7 +11,8 @@ std::string sqliteFileName(const char* path) {
 }
 
 __attribute__((noinline)) void raiseIfOutOfMemory(int rc) {
-  if ((rc & 0xff) == SQLITE_NOMEM) throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
+  if ((rc & 0xff) == SQLITE_NOMEM)
+    throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 std::string Connection::message() const {

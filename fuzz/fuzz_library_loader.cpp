@@ -51,7 +51,8 @@ void checkLoadedList(const FuncList& list) {
   for (int32_t i = 0; i < list.count; ++i) {
     const FuncEntry* entry = list.entries[i];
     if (entry == nullptr) fail("entry " + std::to_string(i) + " is null");
-    if (!std::isfinite(entry->timeStamp)) fail("entry " + std::to_string(i) + " has a time stamp that is not finite");
+    if (!std::isfinite(entry->timeStamp))
+      fail("entry " + std::to_string(i) + " has a time stamp that is not finite");
     total += readAll(entry->name) + readAll(entry->groupPath) + readAll(entry->text);
   }
   // Keeps the reads from being optimised away.
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (failure.message().find(libraryPath) == std::string::npos) {
       fail("the message does not name the file: " + failure.message());
     }
-    if (list->count != 0) fail("a failed load leaves " + std::to_string(list->count) + " entries in the list");
+    if (list->count != 0)
+      fail("a failed load leaves " + std::to_string(list->count) + " entries in the list");
   } catch (const quill::OutOfMemory&) {
     if (list->count != 0) fail("a load that ran out of memory leaves entries in the list");
   } catch (const std::exception& other) {

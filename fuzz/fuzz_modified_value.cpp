@@ -3,9 +3,9 @@
 // accepts, and an accepted value must decode back to the same time within a
 // millisecond.
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::optional<Expected> expected = referenceParse(text);
   if (parsed.has_value() != expected.has_value()) {
-    fail(shown(text) + (parsed ? " is accepted, but is not a valid value" : " is rejected, but is a valid value"));
+    fail(shown(text) +
+         (parsed ? " is accepted, but is not a valid value" : " is rejected, but is a valid value"));
   }
   if (!parsed) return 0;
   if (!std::isfinite(*parsed)) fail(shown(text) + " gives a serial value that is not finite");
@@ -131,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             ((t.hour * 60 + t.minute) * 60 + t.second) * int64_t{1000} + t.millisecond;
   if (decodedMs - expectedMs > 1 || expectedMs - decodedMs > 1) {
     char shownTime[64];
-    std::snprintf(shownTime, sizeof shownTime, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.millisecond);
+    std::snprintf(shownTime, sizeof shownTime, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond);
     fail(shown(text) + " decodes to " + shownTime + " (serial " + serialText(*parsed) + "), " +
          std::to_string(decodedMs - expectedMs) + " ms away");
   }

@@ -20,7 +20,8 @@ namespace {
 using quill::fuzz::fail;
 using quill::fuzz::shown;
 
-std::vector<quill::runtime::StmField> viewsOf(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::vector<quill::runtime::StmField> viewsOf(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
   std::vector<quill::runtime::StmField> views;
   views.reserve(fields.size());
   for (const auto& [key, value] : fields) views.push_back({key, value});
@@ -33,7 +34,8 @@ void checkReaderOnRawBytes(std::string_view bytes) {
     if (result.error.empty()) fail("parseStm rejects " + shown(bytes) + " without an error text");
     return;
   }
-  const std::string again = quill::runtime::encodeStm(result.content->format, viewsOf(result.content->fields));
+  const std::string again =
+      quill::runtime::encodeStm(result.content->format, viewsOf(result.content->fields));
   if (again != bytes) fail("parseStm accepts " + shown(bytes) + ", which re-encodes as " + shown(again));
 }
 
@@ -47,7 +49,8 @@ void checkEncodingReadsBack(const uint8_t* data, size_t size) {
   }
   const std::string bytes = quill::runtime::encodeStm(2, viewsOf(fields));
   const quill::test::StmParseResult result = quill::test::parseStm(bytes);
-  if (!result.content) fail("the encoding of " + std::to_string(fields.size()) + " fields is rejected: " + result.error);
+  if (!result.content)
+    fail("the encoding of " + std::to_string(fields.size()) + " fields is rejected: " + result.error);
   if (result.content->version != 1 || result.content->format != 2) fail("version or format byte changed");
   if (result.content->fields != fields) {
     fail("the encoding of " + std::to_string(fields.size()) + " fields reads back as " +

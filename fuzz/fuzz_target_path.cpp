@@ -80,8 +80,9 @@ bool strictlyBelow(const std::vector<std::string_view>& path, const std::vector<
 
 void checkRoundTrip(std::string_view bytes, const char* codePage) {
   const std::string back = quill::platform::toNarrow(quill::platform::toWide(bytes));
-  if (back != bytes) fail(std::string("toNarrow(toWide(x)) != x in ") + codePage + ": x = " + shown(bytes) +
-                          ", back = " + shown(back));
+  if (back != bytes)
+    fail(std::string("toNarrow(toWide(x)) != x in ") + codePage + ": x = " + shown(bytes) +
+         ", back = " + shown(back));
 }
 
 void checkNormalized(std::string_view path, const std::string& cwd) {
@@ -125,7 +126,8 @@ void checkSubDirPart(const std::string& groupPath, bool utf8) {
   const std::string part = quill::SubDirPartMaker().subDirPartOf(groupPath);
   const std::string literal = literalSubDirPart(groupPath);
   if (part != literal) {
-    fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part) + ", row after row gives " + shown(literal));
+    fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part) + ", row after row gives " +
+         shown(literal));
   }
   if (part.empty() != groupPath.empty() || (!part.empty() && part.back() != '\\')) {
     fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part));
@@ -193,13 +195,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string tail = name + ".qef";
   if (name.find('\\') == std::string::npos &&
-      (target.path.size() < tail.size() || target.path.compare(target.path.size() - tail.size(), tail.size(), tail) != 0)) {
+      (target.path.size() < tail.size() ||
+       target.path.compare(target.path.size() - tail.size(), tail.size(), tail) != 0)) {
     fail("the path " + shown(target.path) + " does not end with the name and \".qef\"" + context);
   }
-  if (target.dir.empty() || target.dir.back() != '/' || target.path.compare(0, target.dir.size(), target.dir) != 0 ||
+  if (target.dir.empty() || target.dir.back() != '/' ||
+      target.path.compare(0, target.dir.size(), target.dir) != 0 ||
       target.path.find('/', target.dir.size()) != std::string::npos) {
-    fail("the directory " + shown(target.dir) + " is not the path " + shown(target.path) + " up to its last \"/\"" +
-         context);
+    fail("the directory " + shown(target.dir) + " is not the path " + shown(target.path) +
+         " up to its last \"/\"" + context);
   }
 
   checkNormalized(target.path, cwd);
@@ -209,9 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fail(std::string("contained is ") + (target.contained ? "true" : "false") + " for " + shown(target.path) +
          context);
   }
-  if (target.contained &&
-      !strictlyBelow(splitNormalized(quill::normalizePath(target.path, cwd)),
-                     splitNormalized(quill::normalizePath(base, cwd)))) {
+  if (target.contained && !strictlyBelow(splitNormalized(quill::normalizePath(target.path, cwd)),
+                                         splitNormalized(quill::normalizePath(base, cwd)))) {
     fail("contained, but the normalised path is not below the normalised PathName" + context);
   }
   return 0;

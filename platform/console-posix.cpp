@@ -1,5 +1,3 @@
-#include "console.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console.h"
 #include "failure.h"
 #include "text_codec.h"
 

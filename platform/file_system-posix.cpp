@@ -1,5 +1,3 @@
-#include "file_system.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "file_system.h"
 
 namespace quill::platform {
 namespace {
@@ -91,7 +90,8 @@ void OutputFile::writeContent(std::string_view bytes) {
   // before the write: with that flush, rewriting an extracted tree took
   // ten times as long as writing it. The blocks are reserved beyond the
   // end of the file, whose length still grows only with what is written.
-  if (cutToNothing_ && !bytes.empty()) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
+  if (cutToNothing_ && !bytes.empty())
+    ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

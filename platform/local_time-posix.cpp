@@ -1,6 +1,6 @@
-#include "local_time.h"
-
 #include <cstdlib>
+
+#include "local_time.h"
 
 namespace quill::platform {
 

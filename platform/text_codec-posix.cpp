@@ -1,5 +1,3 @@
-#include "text_codec.h"
-
 #include <langinfo.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+
+#include "text_codec.h"
 
 namespace quill::platform {
 namespace {
@@ -134,7 +134,8 @@ bool isControlChar(wchar_t c) { return (c >= 0 && c < 0x20) || (c >= 0x7F && c <
 void appendOctalBytes(std::string_view bytes, TextSink& sink) {
   for (const char byte : bytes) {
     const unsigned value = static_cast<unsigned char>(byte);
-    const char escape[4] = {'\\', static_cast<char>('0' + (value >> 6)), static_cast<char>('0' + ((value >> 3) & 7)),
+    const char escape[4] = {'\\', static_cast<char>('0' + (value >> 6)),
+                            static_cast<char>('0' + ((value >> 3) & 7)),
                             static_cast<char>('0' + (value & 7))};
     sink.append(std::string_view(escape, sizeof escape));
   }

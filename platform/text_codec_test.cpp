@@ -115,7 +115,11 @@ TEST_F(EscapeControlChars, Utf8) {
 TEST_F(EscapeControlChars, Gbk) {
   if (!select("zh_CN.GBK", "GBK")) GTEST_SKIP() << "the locale zh_CN.GBK is not installed";
   expectShown({
-      {"a trail byte with the value of a backslash", "\x81\x5c" "A", "\x81\x5c" "A"},
+      {"a trail byte with the value of a backslash",
+       "\x81\x5c"
+       "A",
+       "\x81\x5c"
+       "A"},
       {"a double-byte character before a control", "\xb0\xa1\x1b[2K", "\xb0\xa1\\033[2K"},
       {"a backslash of its own", "\xb0\xa1\\x", "\xb0\xa1\\\\x"},
       {"a lead byte with no valid trail", "\x81\x7f", "\\201\\177"},

@@ -44,13 +44,14 @@ void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
     const SourceContent content = readSourceFile(path);
     const std::string groupPath = groupPathFromDirectory(file.relativeDir);
     const std::optional<std::string> modified = localTimeText(content.modified);
-    AddFuncToLibrary(writer.get(), file.name.c_str(), groupPath.c_str(), modified ? modified->c_str() : nullptr,
-                     content.bytes.data(), content.bytes.size());
+    AddFuncToLibrary(writer.get(), file.name.c_str(), groupPath.c_str(),
+                     modified ? modified->c_str() : nullptr, content.bytes.data(), content.bytes.size());
     // The path holds the tree's file names, which may hold any bytes.
     writeProgress("Pack function: " + platform::shownOnOut(path) + "\n");
   }
   // Output that was lost must not end in a library that looks complete.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) raiseFailure(kConsoleError, "Cannot write to standard output");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    raiseFailure(kConsoleError, "Cannot write to standard output");
   CommitFuncLibrary(writer.get());
 }
 

@@ -50,14 +50,15 @@ class FileHandle {
 
 // Adds the files of one directory (relativeDir below sourceDir) to files
 // and its sub-directories to pending.
-void listDirectory(const std::string& sourceDir, const std::string& relativeDir, std::vector<SourceFile>& files,
-                   std::vector<std::string>& pending) {
+void listDirectory(const std::string& sourceDir, const std::string& relativeDir,
+                   std::vector<SourceFile>& files, std::vector<std::string>& pending) {
   const std::string path = relativeDir.empty() ? sourceDir : joinPath(sourceDir, relativeDir);
   DirectoryHandle dir(::opendir(path.c_str()));
   if (dir.get() == nullptr) {
     const int error = errno;
-    raiseFailure(kFileError, describeSystemError(relativeDir.empty() ? "open source directory" : "read directory",
-                                                 path, error));
+    raiseFailure(
+        kFileError,
+        describeSystemError(relativeDir.empty() ? "open source directory" : "read directory", path, error));
   }
   for (;;) {
     errno = 0;
@@ -68,7 +69,8 @@ void listDirectory(const std::string& sourceDir, const std::string& relativeDir,
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string relativePath = relativeDir.empty() ? std::string(name) : relativeDir + "/" + std::string(name);
+    const std::string relativePath =
+        relativeDir.empty() ? std::string(name) : relativeDir + "/" + std::string(name);
     struct stat status {};
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
       raiseFailure(kFileError, describeSystemError("read", joinPath(sourceDir, relativePath), errno));
@@ -76,7 +78,8 @@ void listDirectory(const std::string& sourceDir, const std::string& relativeDir,
     if (S_ISDIR(status.st_mode)) {
       pending.push_back(relativePath);
     } else if (S_ISREG(status.st_mode) && endsWithExtension(name)) {
-      files.push_back({relativePath, relativeDir, std::string(name.substr(0, name.size() - kExtension.size()))});
+      files.push_back(
+          {relativePath, relativeDir, std::string(name.substr(0, name.size() - kExtension.size()))});
     }
   }
 }

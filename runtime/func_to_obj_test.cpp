@@ -48,7 +48,9 @@ TEST(FuncToObj, SetsNameGroupModifiedAndSourceInThatOrder) {
   const std::vector<Case> cases = {
       {"normal entry",
        entryOf("Calc", "Tools;Math", 44259.3859918981, "x = 1;\r\ny = 2;\r\n"),
-       {{"name", "Calc"}, {"group", "Tools;Math"}, {"modified", "2021-03-04 09:15:49.700"},
+       {{"name", "Calc"},
+        {"group", "Tools;Math"},
+        {"modified", "2021-03-04 09:15:49.700"},
         {"source", "x = 1;\r\ny = 2;\r\n"}}},
       {"null texts",
        entryOf(nullptr, nullptr, 0.0, nullptr),

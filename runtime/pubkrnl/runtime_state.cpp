@@ -27,7 +27,8 @@ bool isGlobalState(const void* state) noexcept { return state != nullptr && stat
 
 void freeObject(void* state, void* object) {
   if (!isGlobalState(state)) {
-    raiseFailure(kRuntimeError, state == nullptr ? "FreeObj: null runtime state" : "FreeObj: not the runtime state");
+    raiseFailure(kRuntimeError,
+                 state == nullptr ? "FreeObj: null runtime state" : "FreeObj: not the runtime state");
   }
   if (!QEL_IsObject(object)) {
     raiseFailure(kRuntimeError,

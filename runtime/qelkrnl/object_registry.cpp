@@ -52,8 +52,9 @@ RuntimeObject* findObject(const void* object) noexcept {
 RuntimeObject& requireObject(const void* object, const char* operation) {
   RuntimeObject* found = findObject(object);
   if (found == nullptr) {
-    raiseFailure(kRuntimeError, std::string(operation) +
-                                    (object == nullptr ? ": null object handle" : ": not a runtime object handle"));
+    raiseFailure(kRuntimeError,
+                 std::string(operation) +
+                     (object == nullptr ? ": null object handle" : ": not a runtime object handle"));
   }
   return *found;
 }

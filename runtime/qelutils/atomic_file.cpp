@@ -87,7 +87,8 @@ std::string directoryOf(const std::string& path) {
 }
 
 // The bytes through a named temporary file, renamed into place.
-void writeThroughNamedTemporary(const std::string& path, const std::vector<std::string_view>& pieces, bool replace) {
+void writeThroughNamedTemporary(const std::string& path, const std::vector<std::string_view>& pieces,
+                                bool replace) {
   std::string temp = temporaryTemplate(path);
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -99,7 +100,8 @@ void writeThroughNamedTemporary(const std::string& path, const std::vector<std::
   if (fchmod(fd, 0666 & ~currentUmask()) != 0 || !writeAll(fd, pieces)) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
-    const int renamed = replace ? rename(name.data(), path.c_str()) : renameNoReplace(name.data(), path.c_str());
+    const int renamed =
+        replace ? rename(name.data(), path.c_str()) : renameNoReplace(name.data(), path.c_str());
     if (renamed != 0) error = errno;
   }
   if (error != 0) {
@@ -128,7 +130,8 @@ int linkByDescriptor(int fd, const char* self, const char* path) {
 // its name only once it is complete: one change to the directory instead
 // of a create and a rename, and nothing to clean up after a failure. Gives
 // false, with nothing written, where the file system has no unnamed files.
-bool writeThroughUnnamedFile(const std::string& path, const std::vector<std::string_view>& pieces, bool replace) {
+bool writeThroughUnnamedFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                             bool replace) {
   const int fd = open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;

@@ -1,5 +1,3 @@
-#include "qelutils.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +17,7 @@
 #include "failure.h"
 #include "pubkrnl.h"
 #include "qelkrnl.h"
+#include "qelutils.h"
 #include "stm_reader.h"
 #include "temp_dir.h"
 
@@ -83,8 +82,8 @@ TEST_F(ExportObjTest, WritesTheExactLayout) {
   QEL_SetField(object_, "k", "v\0", 2);
   exportTo(path("a.stm"));
 
-  std::string expected = std::string("QSTM\x01\x00\x02\x00", 8) + le32(1) + le32(1) + "k" + le32(2) +
-                         std::string("v\0", 2);
+  std::string expected =
+      std::string("QSTM\x01\x00\x02\x00", 8) + le32(1) + le32(1) + "k" + le32(2) + std::string("v\0", 2);
   expected += le32(static_cast<uint32_t>(
       crc32(0L, reinterpret_cast<const Bytef*>(expected.data()), static_cast<uInt>(expected.size()))));
   EXPECT_EQ(contents(path("a.stm")), expected);

@@ -25,11 +25,12 @@ void exportObject(unsigned char format, void* state, void* object, const char* p
   if (replace > 1) raiseUnsupported("replace value", replace);
   if (compress != 0) raiseUnsupported("compress value", compress);
   if (!IsGlobalL(state)) {
-    raiseFailure(kRuntimeError, state == nullptr ? "ExportObj: null runtime state" : "ExportObj: not the runtime state");
+    raiseFailure(kRuntimeError,
+                 state == nullptr ? "ExportObj: null runtime state" : "ExportObj: not the runtime state");
   }
   if (!QEL_IsObject(object)) {
-    raiseFailure(kRuntimeError,
-                 object == nullptr ? "ExportObj: null object handle" : "ExportObj: not a runtime object handle");
+    raiseFailure(kRuntimeError, object == nullptr ? "ExportObj: null object handle"
+                                                  : "ExportObj: not a runtime object handle");
   }
   if (path == nullptr) raiseFailure(kRuntimeError, "ExportObj: null path");
 

@@ -30,8 +30,8 @@ uLong crc32Update(uLong crc, std::string_view bytes) {
   const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
   size_t left = bytes.size();
   while (left > 0) {
-    const uInt chunk = left > std::numeric_limits<uInt>::max() ? std::numeric_limits<uInt>::max()
-                                                               : static_cast<uInt>(left);
+    const uInt chunk =
+        left > std::numeric_limits<uInt>::max() ? std::numeric_limits<uInt>::max() : static_cast<uInt>(left);
     crc = crc32(crc, data, chunk);
     data += chunk;
     left -= chunk;

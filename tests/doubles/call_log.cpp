@@ -17,11 +17,21 @@ void appendEscaped(std::string& out, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           char hex[5];
@@ -62,7 +72,9 @@ std::string quotedText(const char* bytes, size_t length) {
   return out;
 }
 
-std::string quotedText(const char* text) { return text == nullptr ? "null" : quotedText(text, std::strlen(text)); }
+std::string quotedText(const char* text) {
+  return text == nullptr ? "null" : quotedText(text, std::strlen(text));
+}
 
 std::string plainText(const char* text) {
   if (text == nullptr) return "null";

@@ -53,7 +53,8 @@ void injectIfRequested(const char* operation) {
   if (std::strcmp(how, "failure") == 0) {
     quill::raiseFailure(quill::kRuntimeError, std::string("Injected failure in ") + operation);
   }
-  if (std::strcmp(how, "exception") == 0) throw std::length_error(std::string("Injected length error in ") + operation);
+  if (std::strcmp(how, "exception") == 0)
+    throw std::length_error(std::string("Injected length error in ") + operation);
 }
 
 template <typename Function>

@@ -22,7 +22,8 @@ void* GetGlobalL(void) {
 int IsGlobalL(const void* state) { return quill::runtime::isGlobalState(state) ? 1 : 0; }
 
 void FreeObj(void* state, void* object) {
-  quill::test::logCall("FreeObj(" + quill::test::stateName(state) + ", " + quill::test::objectName(object) + ")");
+  quill::test::logCall("FreeObj(" + quill::test::stateName(state) + ", " + quill::test::objectName(object) +
+                       ")");
   quill::test::raiseIfRequested("FreeObj");
   quill::runtime::freeObject(state, object);
 }

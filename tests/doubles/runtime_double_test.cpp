@@ -99,12 +99,9 @@ TEST_F(RuntimeDoubleTest, LogsArgumentsAsReceivedAndBehavesLikeTheRealLibraries)
   EXPECT_THROW(FreeObj(GetGlobalL(), object), quill::Failure);
 
   const std::vector<std::string> expected = {
-      "QEL_NewObject() -> " + obj,
-      "ExportObj(3, null, foreign, null, 1099511627776, 255, 7)",
-      "QEL_SetField(" + obj + ", k, null)",
-      "GetGlobalL() -> state1",
-      "FreeObj(state1, " + obj + ")",
-      "GetGlobalL() -> state1",
+      "QEL_NewObject() -> " + obj,          "ExportObj(3, null, foreign, null, 1099511627776, 255, 7)",
+      "QEL_SetField(" + obj + ", k, null)", "GetGlobalL() -> state1",
+      "FreeObj(state1, " + obj + ")",       "GetGlobalL() -> state1",
       "FreeObj(state1, " + obj + ")",
   };
   EXPECT_EQ(logLines(), expected);

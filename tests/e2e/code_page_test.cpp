@@ -21,8 +21,7 @@ class CodePage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     locales_ = std::make_unique<TempDir>();
-    RunResult made =
-        runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "GBK", *locales_ / "zh_CN.GBK"});
+    RunResult made = runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "GBK", *locales_ / "zh_CN.GBK"});
     if (made.exitStatus != 0 || made.termSignal != 0) {
       skipReason_ = "localedef cannot make zh_CN.GBK: " + made.describe();
     }
@@ -34,8 +33,7 @@ class CodePage : public ::testing::Test {
   }
 
   static RunOptions gbk(const TempDir& dir) {
-    return {.cwd = dir.path(),
-            .env = {{"LOCPATH", locales_->path()}, {"LC_ALL", "zh_CN.GBK"}}};
+    return {.cwd = dir.path(), .env = {{"LOCPATH", locales_->path()}, {"LC_ALL", "zh_CN.GBK"}}};
   }
 
   static inline std::unique_ptr<TempDir> locales_;
@@ -51,16 +49,22 @@ struct GbkCase {
 
 TEST_F(CodePage, GbkNamesKeepTheirBytes) {
   const std::vector<GbkCase> cases = {
-      {"trail byte 0x5C in a group", "\x81\x5c" "A", "Calc", "out/\x81\x5c" "A/Calc.qef"},
+      {"trail byte 0x5C in a group",
+       "\x81\x5c"
+       "A",
+       "Calc",
+       "out/\x81\x5c"
+       "A/Calc.qef"},
       {"trail byte 0x5C ending a group", "T\x81\x5c;M", "Calc", "out/T\x81\x5c/M/Calc.qef"},
       {"trail byte 0x7C in a group", "\x81\x7c", "Calc", "out/\x81\x7c/Calc.qef"},
       {"trail byte 0x5C in a name", "", "N\x81\x5c", "out/N\x81\x5c.qef"},
-      {"look-alike solidus", "a/b", "Calc", "out/a\xa3\xaf" "b/Calc.qef"},
+      {"look-alike solidus", "a/b", "Calc",
+       "out/a\xa3\xaf"
+       "b/Calc.qef"},
       {"every look-alike", "/|><:+*?\"=,", "Calc",
        "out/\xa3\xaf\xa3\xfc\xa1\xb5\xa1\xb4\xa3\xba\xa3\xab\xa3\xaa\xa3\xbf\xa1\xb0\xa3\xbd\xa3"
        "\xac/Calc.qef"},
-      {"a real backslash beside a double-byte character", "\xb0\xa1\\x", "Calc",
-       "out/\xb0\xa1/x/Calc.qef"},
+      {"a real backslash beside a double-byte character", "\xb0\xa1\\x", "Calc", "out/\xb0\xa1/x/Calc.qef"},
       {"bytes invalid in GBK", "\xffz\x81\x7f", "N\xff\x81", "out/\xffz\x81\x7f/N\xff\x81.qef"},
       // After the solidus has its look-alike, the stray 0x81 pairs with the
       // look-alike's first byte and the vertical line is a trail byte.
@@ -81,21 +85,30 @@ TEST_F(CodePage, GbkNamesKeepTheirBytes) {
 
 TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
   TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("Calc", "body", "\x81\x5c" "A;B")});
+  writeLibrary(dir / "lib.qfl", {function("Calc", "body",
+                                          "\x81\x5c"
+                                          "A;B")});
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, gbk(dir));
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
-  EXPECT_THAT(treePaths(snapshotTree(dir / "out")),
-              ::testing::ElementsAre("\x81\x5c" "A/", "\x81\x5c" "A/B/", "\x81\x5c" "A/B/Calc.qef"));
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ::testing::ElementsAre("\x81\x5c"
+                                                                           "A/",
+                                                                           "\x81\x5c"
+                                                                           "A/B/",
+                                                                           "\x81\x5c"
+                                                                           "A/B/Calc.qef"));
 }
 
 // Without a locale the code page is UTF-8: the same bytes read differently.
 TEST(CodePageDefault, CLocaleUsesUtf8) {
   const std::vector<GbkCase> cases = {
-      {"look-alike solidus in UTF-8", "a/b", "Calc", "out/a\xef\xbc\x8f" "b/Calc.qef"},
-      {"0x5C after an invalid byte is a backslash", "\x81\x5c" "A", "Calc",
-       "out/\x81/A/Calc.qef"},
-      {"0x7C after an invalid byte is a vertical line", "\x81\x7c", "Calc",
-       "out/\x81\xef\xbd\x9c/Calc.qef"},
+      {"look-alike solidus in UTF-8", "a/b", "Calc",
+       "out/a\xef\xbc\x8f"
+       "b/Calc.qef"},
+      {"0x5C after an invalid byte is a backslash",
+       "\x81\x5c"
+       "A",
+       "Calc", "out/\x81/A/Calc.qef"},
+      {"0x7C after an invalid byte is a vertical line", "\x81\x7c", "Calc", "out/\x81\xef\xbd\x9c/Calc.qef"},
   };
   for (const GbkCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -45,15 +45,15 @@ TEST(CommandLine, UsageNamesTheToolWhateverTheProgramIsCalled) {
 // One library, two entries: "Calc" in group "G", and "x/dy" whose name
 // matches the pattern "/d" (its slash is a separator, giving out/x/dy.qef).
 struct OptionCase {
-  std::vector<std::string> args;  // after "lib.qfl out"
+  std::vector<std::string> args;   // after "lib.qfl out"
   std::vector<std::string> files;  // every file and directory below out/
   std::string out;
 };
 
 TEST(CommandLine, PositionalArgumentsAndOptionLetters) {
   const std::string both = extracted("out/G/Calc.qef") + extracted("out/G/x/dy.qef");
-  const std::vector<std::string> dirAndStm = {"G/",          "G/Calc.qef", "G/Calc.qef.stm",
-                                              "G/x/",        "G/x/dy.qef", "G/x/dy.qef.stm"};
+  const std::vector<std::string> dirAndStm = {"G/",   "G/Calc.qef", "G/Calc.qef.stm",
+                                              "G/x/", "G/x/dy.qef", "G/x/dy.qef.stm"};
   const std::vector<OptionCase> cases = {
       {{}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
       // Three arguments: the third is a pattern even when it looks like an option.
@@ -70,10 +70,8 @@ TEST(CommandLine, PositionalArgumentsAndOptionLetters) {
       {{"*", "/o"},
        {"Calc.qef", "Calc.qef.stm", "x/", "x/dy.qef", "x/dy.qef.stm"},
        extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
-      {{"*", "/x"}, {"Calc.qef", "x/", "x/dy.qef"},
-       extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
-      {{"*", ""}, {"Calc.qef", "x/", "x/dy.qef"},
-       extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
+      {{"*", "/x"}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
+      {{"*", ""}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -111,8 +109,7 @@ TEST(CommandLine, EmptyLibraryPrintsNothingAndCreatesNothing) {
 TEST(CommandLine, RunThatAsksNothingNeedsNoStandardInput) {
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function("Calc", "body")});
-  RunResult run =
-      runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinMode = StdinMode::kClosed});
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinMode = StdinMode::kClosed});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, extracted("out/Calc.qef"));
   EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), "body");

@@ -31,8 +31,8 @@ TEST(ConsoleFailure, LostProgressOutputEndsWithStatusOne) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    RunResult run = runQuillsep({"lib.qfl", "out"},
-                                {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
+    RunResult run =
+        runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
     EXPECT_EQ(run.termSignal, 0) << run.describe();
     EXPECT_EQ(run.exitStatus, 1) << run.describe();
     EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
@@ -47,8 +47,7 @@ TEST(ConsoleFailure, LostUsageTextEndsWithStatusOne) {
   for (const OutputFailureCase& c : kOutputFailures) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    RunResult run =
-        runQuillsep({}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
+    RunResult run = runQuillsep({}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
     EXPECT_EQ(run.termSignal, 0) << run.describe();
     EXPECT_EQ(run.exitStatus, 1) << run.describe();
     EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
@@ -64,10 +63,9 @@ TEST(ConsoleFailure, QuestionThatCannotBeShownIsNotAnswered) {
     writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
     dir.makeDir("out");
     writeFileBytes(dir / "out/A.qef", "old");
-    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(),
-                                                     .stdinBytes = "Y\n",
-                                                     .stdoutMode = c.mode,
-                                                     .stdoutPath = c.path});
+    RunResult run =
+        runQuillsep({"lib.qfl", "out"},
+                    {.cwd = dir.path(), .stdinBytes = "Y\n", .stdoutMode = c.mode, .stdoutPath = c.path});
     EXPECT_EQ(run.termSignal, 0) << run.describe();
     EXPECT_EQ(run.exitStatus, 1) << run.describe();
     EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
@@ -82,9 +80,8 @@ TEST(ConsoleFailure, UnreadableInputEndsWithStatusOne) {
   writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
   dir.makeDir("out");
   writeFileBytes(dir / "out/A.qef", "old");
-  RunResult run = runQuillsep(
-      {"lib.qfl", "out"},
-      {.cwd = dir.path(), .stdinMode = StdinMode::kPath, .stdinPath = dir.path()});
+  RunResult run = runQuillsep({"lib.qfl", "out"},
+                              {.cwd = dir.path(), .stdinMode = StdinMode::kPath, .stdinPath = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_EQ(run.out, overwriteQuestion("out/A.qef"));
   EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));

@@ -177,11 +177,16 @@ TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root writes everywhere";
   auto readOnlyOut = [](const TempDir& dir) { chmod(dir.makeDir("out").c_str(), 0555); };
   const std::vector<UnwritableCase> cases = {
-      {"a directory without write permission", {"lib.qfl", "out"}, readOnlyOut,
+      {"a directory without write permission",
+       {"lib.qfl", "out"},
+       readOnlyOut,
        writeFailure("out/A.qef") + writeFailure("out/B.qef")},
-      {"a group level below it", {"lib.qfl", "out", "*", "/d"}, readOnlyOut,
+      {"a group level below it",
+       {"lib.qfl", "out", "*", "/d"},
+       readOnlyOut,
        dirFailure("out/G/") + writeFailure("out/B.qef")},
-      {"PathName below a directory without write permission", {"lib.qfl", "ro/out", "*", "/d"},
+      {"PathName below a directory without write permission",
+       {"lib.qfl", "ro/out", "*", "/d"},
        [](const TempDir& dir) { chmod(dir.makeDir("ro").c_str(), 0555); },
        dirFailure("ro/out/G/") + dirFailure("ro/out/")},
   };
@@ -229,7 +234,8 @@ TEST(UnwritableTarget, NoRegularFileAtTheTargetIsAWriteErrorWithoutAQuestion) {
     dir.makeDir("out");
     c.make(dir / ("out/" + c.path));
     const TreeSnapshot before = snapshotOutside(dir.path(), "out/B.qef");
-    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "Y\n", .timeoutSeconds = 20});
+    RunResult run =
+        runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "Y\n", .timeoutSeconds = 20});
     EXPECT_FALSE(run.timedOut) << run.describe();
     EXPECT_EQ(run.exitStatus, 0) << run.describe();
     EXPECT_EQ(run.out, writeFailure("out/A.qef") + extracted("out/B.qef"));

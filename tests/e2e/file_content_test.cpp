@@ -27,8 +27,7 @@ TEST(FileContent, SourceIsWrittenByteForByte) {
   std::string large;
   for (int i = 0; i < 300000; ++i) large += static_cast<char>('a' + i % 26);
   const std::vector<ContentCase> cases = {
-      {"line breaks of every kind", text("one\r\ntwo\rthree\nfour\n\r"),
-       "one\r\ntwo\rthree\nfour\n\r"},
+      {"line breaks of every kind", text("one\r\ntwo\rthree\nfour\n\r"), "one\r\ntwo\rthree\nfour\n\r"},
       {"bytes above 127", text("\x80\xff\xfe caf\xc3\xa9 \xa3\xaf"), "\x80\xff\xfe caf\xc3\xa9 \xa3\xaf"},
       {"bytes above 127 stored as a blob", blob("\x81\x5c\x81\x7c\xef\xbb\xbf"),
        "\x81\x5c\x81\x7c\xef\xbb\xbf"},

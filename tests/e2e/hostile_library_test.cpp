@@ -11,10 +11,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,18 +64,30 @@ std::string hex2(int byte) {
 // UTF-8 that the C locale uses; empty for every other byte.
 std::string lookAlike(char c) {
   switch (c) {
-    case '/': return "\uFF0F";
-    case '|': return "\uFF5C";
-    case '>': return "\u3009";
-    case '<': return "\u3008";
-    case ':': return "\uFF1A";
-    case '+': return "\uFF0B";
-    case '*': return "\uFF0A";
-    case '?': return "\uFF1F";
-    case '"': return "\u201C";
-    case '=': return "\uFF1D";
-    case ',': return "\uFF0C";
-    default: return "";
+    case '/':
+      return "\uFF0F";
+    case '|':
+      return "\uFF5C";
+    case '>':
+      return "\u3009";
+    case '<':
+      return "\u3008";
+    case ':':
+      return "\uFF1A";
+    case '+':
+      return "\uFF0B";
+    case '*':
+      return "\uFF0A";
+    case '?':
+      return "\uFF1F";
+    case '"':
+      return "\u201C";
+    case '=':
+      return "\uFF1D";
+    case ',':
+      return "\uFF0C";
+    default:
+      return "";
   }
 }
 
@@ -130,7 +142,9 @@ HostileCase everyByteInGroups(bool withD) {
     c.rows.push_back(function(name, "x", 'g' + hex2(byte) + b + "h"));
     std::string sub;
     if (withD) {
-      const std::string middle = b == ';' || b == '\\' ? std::string("/") : lookAlike(b).empty() ? std::string(1, b) : lookAlike(b);
+      const std::string middle = b == ';' || b == '\\'  ? std::string("/")
+                                 : lookAlike(b).empty() ? std::string(1, b)
+                                                        : lookAlike(b);
       sub = 'g' + hex2(byte) + middle + "h/";
     }
     c.expected.out += extracted("out/" + sub + name + ".qef");
@@ -178,7 +192,7 @@ const std::string kUnique = "quill-escape-" + std::to_string(getpid());
 std::vector<HostileCase> hostileCases() {
   std::vector<HostileCase> cases = {everyByteInNames(false), everyByteInNames(true), everyByteInGroups(true),
                                     everyByteInGroups(false)};
-  const std::string longName(251, 'x');   // with ".qef" the longest name a file may have
+  const std::string longName(251, 'x');  // with ".qef" the longest name a file may have
   const std::string tooLong(252, 'x');
   const std::string longGroup(256, 'g');
   std::string deepGroups;  // 1000 levels
@@ -198,124 +212,228 @@ std::vector<HostileCase> hostileCases() {
 
   const std::vector<HostileCase> more = {
       // Names and paths the file system refuses.
-      {"a name of 251 bytes (the longest file name with .qef)", {function(longName, "l")}, {}, {}, {},
+      {"a name of 251 bytes (the longest file name with .qef)",
+       {function(longName, "l")},
+       {},
+       {},
+       {},
        {.out = extracted("out/" + longName + ".qef"), .tree = paths({longName + ".qef"})}},
-      {"a name one byte too long", {function(tooLong, "l"), function("After", "a")}, {}, {}, "Y\n",
-       {.out = writeFailure("out/" + tooLong + ".qef") + extracted("out/After.qef"), .tree = paths({"After.qef"})}},
+      {"a name one byte too long",
+       {function(tooLong, "l"), function("After", "a")},
+       {},
+       {},
+       "Y\n",
+       {.out = writeFailure("out/" + tooLong + ".qef") + extracted("out/After.qef"),
+        .tree = paths({"After.qef"})}},
       {"the longest name, whose .stm name is too long",
-       {function(longName, "l")}, {}, {"*", "/o"}, "N\n",
+       {function(longName, "l")},
+       {},
+       {"*", "/o"},
+       "N\n",
        {.out = writeFailure("out/" + longName + ".qef"),
         .tree = paths({longName + ".qef"}),
         .files = {{longName + ".qef", "l"}}}},
-      {"a group name too long", {function("F", "f", longGroup)}, {}, {"*", "/d"}, "N\n",
+      {"a group name too long",
+       {function("F", "f", longGroup)},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/" + longGroup + "/"), .tree = paths({})}},
-      {"a name longer than PATH_MAX", {function(std::string(5000, 'n'), "n")}, {}, {}, "N\n",
+      {"a name longer than PATH_MAX",
+       {function(std::string(5000, 'n'), "n")},
+       {},
+       {},
+       "N\n",
        {.out = writeFailure("out/" + std::string(5000, 'n') + ".qef"), .tree = paths({})}},
-      {"group levels longer than PATH_MAX together", {function("F", "f", beyondPathMax)}, {}, {"*", "/d"}, "N\n",
+      {"group levels longer than PATH_MAX together",
+       {function("F", "f", beyondPathMax)},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/" + beyondShown), .tree = std::nullopt}},
-      {"a thousand nested groups", {function("F", "deep", deepGroups)}, {}, {"*", "/d"}, {},
+      {"a thousand nested groups",
+       {function("F", "deep", deepGroups)},
+       {},
+       {"*", "/d"},
+       {},
        {.out = extracted("out/" + deepPath + "F.qef"),
         .tree = treeOf({deepPath + "F.qef"}),
         .files = {{deepPath + "F.qef", "deep"}}}},
 
       // Every way out of PathName is refused; the next function still runs.
-      {"group ..", {function("F", "f", ".."), function("After", "a")}, {}, {"*", "/d"}, "Y\n",
+      {"group ..",
+       {function("F", "f", ".."), function("After", "a")},
+       {},
+       {"*", "/d"},
+       "Y\n",
        {.out = dirFailure("out/../") + extracted("out/After.qef"), .tree = paths({"After.qef"})}},
-      {"groups ..;..", {function("F", "f", "..;..")}, {}, {"*", "/d"}, "N\n",
+      {"groups ..;..",
+       {function("F", "f", "..;..")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/../../"), .tree = paths({})}},
-      {"groups Tools;..;..", {function("F", "f", "Tools;..;..")}, {}, {"*", "/d"}, "N\n",
+      {"groups Tools;..;..",
+       {function("F", "f", "Tools;..;..")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/Tools/../../"), .tree = paths({})}},
-      {"group ..\\..", {function("F", "f", "..\\..")}, {}, {"*", "/d"}, "N\n",
+      {"group ..\\..",
+       {function("F", "f", "..\\..")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/../../"), .tree = paths({})}},
-      {"groups ..;sibling", {function("F", "f", "..;sibling")}, {}, {"*", "/d"}, "N\n",
+      {"groups ..;sibling",
+       {function("F", "f", "..;sibling")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/../sibling/"), .tree = paths({})}},
-      {"groups ..;out2 (a sibling sharing the prefix)", {function("F", "f", "..;out2")}, {}, {"*", "/d"}, "N\n",
+      {"groups ..;out2 (a sibling sharing the prefix)",
+       {function("F", "f", "..;out2")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = dirFailure("out/../out2/"), .tree = paths({})}},
-      {"name ../x", {function("../x", "f")}, {}, {}, "N\n", {.out = dirFailure("out/../"), .tree = paths({})}},
-      {"name ..\\x", {function("..\\x", "f")}, {}, {}, "N\n", {.out = dirFailure("out/../"), .tree = paths({})}},
-      {"name a/../../lib (onto the library)", {function("a/../../lib", "f")}, {}, {}, "N\n",
+      {"name ../x",
+       {function("../x", "f")},
+       {},
+       {},
+       "N\n",
+       {.out = dirFailure("out/../"), .tree = paths({})}},
+      {"name ..\\x",
+       {function("..\\x", "f")},
+       {},
+       {},
+       "N\n",
+       {.out = dirFailure("out/../"), .tree = paths({})}},
+      {"name a/../../lib (onto the library)",
+       {function("a/../../lib", "f")},
+       {},
+       {},
+       "N\n",
        {.out = dirFailure("out/a/../../"), .tree = paths({})}},
-      {"a name that climbs far past the root", {function(farOut + kUnique, "f")}, {}, {}, "N\n",
+      {"a name that climbs far past the root",
+       {function(farOut + kUnique, "f")},
+       {},
+       {},
+       "N\n",
        {.out = dirFailure("out/" + farOut), .tree = paths({}), .mustNotExist = {"/" + kUnique + ".qef"}}},
       {"a group and a name that climb out and back in",
-       {function("../out/Back", "f", "G")}, {}, {"*", "/d"}, "N\n",
+       {function("../out/Back", "f", "G")},
+       {},
+       {"*", "/d"},
+       "N\n",
        {.out = extracted("out/G/../out/Back.qef"), .tree = paths({"G/", "out/", "out/Back.qef"})}},
 
       // Names that only look like a way out stay inside.
       {"absolute-looking and dot names",
        {function("/etc/x", "1"), function(".", "2"), function("..", "3"), function("/", "4"),
         function("F", "5", "."), function("G", "6", ";;"), function("H", "7", "Tools;..")},
-       {}, {"*", "/d"}, {},
+       {},
+       {"*", "/d"},
+       {},
        {.out = extracted("out//etc/x.qef") + extracted("out/..qef") + extracted("out/...qef") +
                extracted("out//.qef") + extracted("out/./F.qef") + extracted("out////G.qef") +
                extracted("out/Tools/../H.qef"),
         .tree = paths({".qef", "..qef", "...qef", "F.qef", "G.qef", "H.qef", "Tools/", "etc/", "etc/x.qef"}),
-        .files = {{"etc/x.qef", "1"}, {"..qef", "2"}, {"...qef", "3"}, {".qef", "4"}, {"F.qef", "5"},
-                  {"G.qef", "6"}, {"H.qef", "7"}}}},
+        .files = {{"etc/x.qef", "1"},
+                  {"..qef", "2"},
+                  {"...qef", "3"},
+                  {".qef", "4"},
+                  {"F.qef", "5"},
+                  {"G.qef", "6"},
+                  {"H.qef", "7"}}}},
       // Shell, format and SQL syntax is plain bytes: nothing runs.
       {"shell, format and SQL syntax in names",
        {function("$(touch pwned)", "1"), function("`touch pwned`", "2"), function("~", "3"),
         function("$HOME", "4"), function("%s%n%x", "5"), function("x'); DROP TABLE functions; --", "6"),
         function("-rf", "7"), function("a;touch pwned", "8")},
-       {}, {}, {},
-       {.out = extracted("out/$(touch pwned).qef") + extracted("out/`touch pwned`.qef") + extracted("out/~.qef") +
-               extracted("out/$HOME.qef") + extracted("out/%s%n%x.qef") +
+       {},
+       {},
+       {},
+       {.out = extracted("out/$(touch pwned).qef") + extracted("out/`touch pwned`.qef") +
+               extracted("out/~.qef") + extracted("out/$HOME.qef") + extracted("out/%s%n%x.qef") +
                extracted("out/x'); DROP TABLE functions; --.qef") + extracted("out/-rf.qef") +
                extracted("out/a;touch pwned.qef"),
         .tree = treeOf({"$(touch pwned).qef", "`touch pwned`.qef", "~.qef", "$HOME.qef", "%s%n%x.qef",
                         "x'); DROP TABLE functions; --.qef", "-rf.qef", "a;touch pwned.qef"})}},
 
       // Two functions of one name in one group: the second asks.
-      {"a duplicate name, not overwritten", {function("A", "first", "G"), function("A", "second", "G")}, {},
-       {"*", "/d"}, {},
+      {"a duplicate name, not overwritten",
+       {function("A", "first", "G"), function("A", "second", "G")},
+       {},
+       {"*", "/d"},
+       {},
        {.out = extracted("out/G/A.qef") + overwriteQuestion("out/G/A.qef"),
         .tree = paths({"G/", "G/A.qef"}),
         .files = {{"G/A.qef", "first"}}}},
-      {"a duplicate name, overwritten", {function("A", "first", "G"), function("A", "second", "G")}, {},
-       {"*", "/d"}, "y\n",
+      {"a duplicate name, overwritten",
+       {function("A", "first", "G"), function("A", "second", "G")},
+       {},
+       {"*", "/d"},
+       "y\n",
        {.out = extracted("out/G/A.qef") + overwriteQuestion("out/G/A.qef") + extracted("out/G/A.qef"),
         .tree = paths({"G/", "G/A.qef"}),
         .files = {{"G/A.qef", "second"}}}},
 
       // Storage classes.
-      {"NULL in every column", {withCells(null(), null(), null(), null())}, {}, {"*", "/do"}, {},
+      {"NULL in every column",
+       {withCells(null(), null(), null(), null())},
+       {},
+       {"*", "/do"},
+       {},
        {.out = extracted("out/.qef"), .tree = paths({".qef", ".qef.stm"}), .files = {{".qef", ""}}}},
       {"BLOBs in every column, zero bytes inside",
        {withCells(blob(std::string("Bl\0ob", 5)), blob(std::string("G\0H", 3)), blob("2021-03-04 09:15:50"),
                   blob(std::string("so\0urce", 7))),
         withCells(blob("Raw"), blob("\xff;\x80"), blob(""), blob("\r\n\xfe\xff\r"))},
-       {}, {"*", "/d"}, {},
+       {},
+       {"*", "/d"},
+       {},
        {.out = extracted("out/G/Bl.qef") + extracted("out/\xff/\x80/Raw.qef"),
         .tree = paths({"G/", "G/Bl.qef", "\xff/", "\xff/\x80/", "\xff/\x80/Raw.qef"}),
         .files = {{"G/Bl.qef", "so"}, {"\xff/\x80/Raw.qef", "\r\n\xfe\xff\r"}}}},
-      {"integers and reals in text columns", {},
+      {"integers and reals in text columns",
+       {},
        untypedTable("INSERT INTO functions VALUES (1, 42, 7, NULL, -5);"
                     "INSERT INTO functions VALUES (2, 1.5, 2.25, '', 3.0);"),
-       {"*", "/d"}, {},
+       {"*", "/d"},
+       {},
        {.out = extracted("out/7/42.qef") + extracted("out/2.25/1.5.qef"),
         .tree = paths({"2.25/", "2.25/1.5.qef", "7/", "7/42.qef"}),
         .files = {{"7/42.qef", "-5"}, {"2.25/1.5.qef", "3.0"}}}},
-      {"a real in modified", {},
-       untypedTable("INSERT INTO functions VALUES (3, 'F', '', 44259.5, 'f');"), {}, {},
+      {"a real in modified",
+       {},
+       untypedTable("INSERT INTO functions VALUES (3, 'F', '', 44259.5, 'f');"),
+       {},
+       {},
        {.exitStatus = 1, .reportKind = "LibraryFileError", .reportText = "at position 3: \"44259.5\""}},
-      {"an integer in modified", {},
-       untypedTable("INSERT INTO functions VALUES (4, 'F', '', 44259, 'f');"), {}, {},
+      {"an integer in modified",
+       {},
+       untypedTable("INSERT INTO functions VALUES (4, 'F', '', 44259, 'f');"),
+       {},
+       {},
        {.exitStatus = 1, .reportKind = "LibraryFileError", .reportText = "at position 4: \"44259\""}},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
   // Time stamps that are no time stamp.
-  for (const char* stamp : {"nan", "NaN", "inf", "-inf", "Infinity", "2021-03-04 09:15:50+01:00",
-                            "2021-03-04 09:15:50Z", "2021-03-04T09:15:50-05:00", "2021-02-29 12:00:00",
-                            "1900-02-29 00:00:00", "2021-03-04 09:15:60", "2016-12-31 23:59:60",
-                            "10000-01-01 00:00:00", "-001-01-01 00:00:00", "+2021-03-04 09:15:50",
-                            "2021-03-04 9:15:50", "2021-03-04 09:15:50.-1", "2021-03-04 09:15:50.1e3",
-                            "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa1-03-04 09:15:50"}) {
+  for (const char* stamp :
+       {"nan", "NaN", "inf", "-inf", "Infinity", "2021-03-04 09:15:50+01:00", "2021-03-04 09:15:50Z",
+        "2021-03-04T09:15:50-05:00", "2021-02-29 12:00:00", "1900-02-29 00:00:00", "2021-03-04 09:15:60",
+        "2016-12-31 23:59:60", "10000-01-01 00:00:00", "-001-01-01 00:00:00", "+2021-03-04 09:15:50",
+        "2021-03-04 9:15:50", "2021-03-04 09:15:50.-1", "2021-03-04 09:15:50.1e3",
+        "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa1-03-04 09:15:50"}) {
     cases.push_back(malformedStamp(std::string("\"") + stamp + "\"", text(stamp), stamp));
   }
   cases.push_back(malformedStamp("with a zero byte and more after it",
-                                 blob(std::string("2021-03-04 09:15:50\0junk", 24)), "2021-03-04 09:15:50?junk"));
-  cases.push_back(malformedStamp("of 100 000 digits", text(std::string(100000, '9')), std::string(64, '9') + "..."));
+                                 blob(std::string("2021-03-04 09:15:50\0junk", 24)),
+                                 "2021-03-04 09:15:50?junk"));
+  cases.push_back(
+      malformedStamp("of 100 000 digits", text(std::string(100000, '9')), std::string(64, '9') + "..."));
   return cases;
 }
 
@@ -420,16 +538,19 @@ long countFromEnvironment(const char* name, long fallback) {
 
 void reportFigures(const char* what, const MeasuredRun& measured, long long libraryBytes) {
   std::cout << "[ FIGURES  ] " << what << ": library " << libraryBytes << " bytes, peak RSS "
-            << (measured.peakKilobytes ? std::to_string(*measured.peakKilobytes) + " KiB" : std::string("unknown"))
+            << (measured.peakKilobytes ? std::to_string(*measured.peakKilobytes) + " KiB"
+                                       : std::string("unknown"))
             << ", elapsed "
-            << (measured.elapsedSeconds ? std::to_string(*measured.elapsedSeconds) + " s" : std::string("unknown"))
+            << (measured.elapsedSeconds ? std::to_string(*measured.elapsedSeconds) + " s"
+                                        : std::string("unknown"))
             << (isSanitizerBuild() ? " (sanitizer build)" : "") << "\n";
 }
 
 }  // namespace scale
 
 TEST(HostileScale, HundredMegabyteSourceIsWrittenWholeInBoundedMemory) {
-  const size_t size = static_cast<size_t>(scale::countFromEnvironment("QUILL_E2E_BIG_SOURCE_BYTES", 100L << 20));
+  const size_t size =
+      static_cast<size_t>(scale::countFromEnvironment("QUILL_E2E_BIG_SOURCE_BYTES", 100L << 20));
   std::string source(size, '\0');
   for (size_t i = 0; i < size; ++i) source[i] = static_cast<char>(1 + (i * 131 + i / 4093) % 255);
   TempDir dir;
@@ -438,14 +559,15 @@ TEST(HostileScale, HundredMegabyteSourceIsWrittenWholeInBoundedMemory) {
   const size_t sourceHash = std::hash<std::string>{}(source);
   struct Case {
     std::vector<std::string> args;
-    double copies;  // peak memory in sources: the loaded entry and SQLite's read of it, or with "o" the object
+    double
+        copies;  // peak memory in sources: the loaded entry and SQLite's read of it, or with "o" the object
   };
   for (const Case& c : {Case{{"lib.qfl", "out"}, 2.5}, Case{{"lib.qfl", "out", "*", "/o"}, 2.5}}) {
     SCOPED_TRACE(c.args.size() == 2 ? "plain" : "with o");
     std::filesystem::remove_all(dir / "out");
     MeasuredRun measured = runQuillsepMeasured(c.args, {.cwd = dir.path(), .timeoutSeconds = 240});
-    scale::reportFigures(c.args.size() == 2 ? "one source of 100 MiB" : "one source of 100 MiB, with o", measured,
-                         libraryBytes);
+    scale::reportFigures(c.args.size() == 2 ? "one source of 100 MiB" : "one source of 100 MiB, with o",
+                         measured, libraryBytes);
     ASSERT_EQ(measured.run.exitStatus, 0) << measured.run.describe();
     EXPECT_EQ(measured.run.out, extracted("out/Big.qef"));
     const std::string written = readFileBytes(dir / "out/Big.qef");
@@ -465,9 +587,9 @@ TEST(HostileScale, MillionFunctionsLoadAndWalkInProportion) {
   const long count = scale::countFromEnvironment("QUILL_E2E_MANY_FUNCTIONS", 1000000);
   TempDir dir;
   LibrarySchema schema;
-  schema.extraSql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                    std::to_string(count) +
-                    ") INSERT INTO functions SELECT i, 'f' || i, 'G;H', '2021-03-04 09:15:50', '0123456789' FROM n";
+  schema.extraSql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+      ") INSERT INTO functions SELECT i, 'f' || i, 'G;H', '2021-03-04 09:15:50', '0123456789' FROM n";
   writeLibrary(dir / "lib.qfl", {}, schema);
   const long long libraryBytes = static_cast<long long>(std::filesystem::file_size(dir / "lib.qfl"));
   MeasuredRun measured =

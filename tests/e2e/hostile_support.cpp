@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 
 std::string describeNode(const TreeNode& node) {
   std::ostringstream text;
-  text << (node.isDirectory ? "directory" : node.isSymlink ? "link" : "file") << " of " << node.bytes.size()
-       << " bytes, mtime " << node.mtime.tv_sec << "." << node.mtime.tv_nsec;
+  text << (node.isDirectory ? "directory"
+           : node.isSymlink ? "link"
+                            : "file")
+       << " of " << node.bytes.size() << " bytes, mtime " << node.mtime.tv_sec << "." << node.mtime.tv_nsec;
   return text.str();
 }
 

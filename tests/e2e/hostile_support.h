@@ -61,8 +61,7 @@ struct LimitedRun {
   std::string skipped;  // why the run could not be made; empty when it ran
 };
 LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFileBytes,
-                                        const std::vector<std::string>& args,
-                                        const RunOptions& options);
+                                        const std::vector<std::string>& args, const RunOptions& options);
 
 // Runs quillsep with its address space limited to `maxBytes` (prlimit --as).
 LimitedRun runQuillsepWithAddressSpaceLimit(long maxBytes, const std::vector<std::string>& args,

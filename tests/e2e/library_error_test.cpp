@@ -20,9 +20,7 @@ namespace {
 using test::TempDir;
 using ::testing::ElementsAreArray;
 
-std::vector<FunctionRow> goodRows() {
-  return {function("Calc", "c", "G"), function("Sum", "s")};
-}
+std::vector<FunctionRow> goodRows() { return {function("Calc", "c", "G"), function("Sum", "s")}; }
 
 LibrarySchema withoutColumn(const std::string& column) {
   LibrarySchema schema;
@@ -86,11 +84,10 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
        kNotALibrary + "it has no table \"functions\""},
   };
   for (const char* column : {"position", "name", "group_path", "modified", "source"}) {
-    cases.push_back({"a column missing",
-                     [column](const std::string& path) {
-                       writeLibrary(path, goodRows(), withoutColumn(column));
-                     },
-                     kNotALibrary + "its table \"functions\" has no column \"" + column + "\""});
+    cases.push_back(
+        {"a column missing",
+         [column](const std::string& path) { writeLibrary(path, goodRows(), withoutColumn(column)); },
+         kNotALibrary + "its table \"functions\" has no column \"" + column + "\""});
   }
   // Malformed time stamps: the message names the row's position and the value.
   const std::vector<std::string> badStamps = {
@@ -146,8 +143,7 @@ TEST(LibraryError, UnreadableFileEndsWithReport) {
   const std::string program = copyOfQuillsep(dir.makeDir("install"));
   RunResult probe = runProcess(setpriv, asNobody(program, {}));
   if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
-  RunResult run =
-      runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path()});
+  RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
@@ -185,16 +181,14 @@ TEST(LibraryError, AcceptedVariationsLoadNormally) {
   for (const AcceptedCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    std::vector<FunctionRow> rows = {function("Second", "2"), function("First", "1"),
-                                     function("Third", "3")};
+    std::vector<FunctionRow> rows = {function("Second", "2"), function("First", "1"), function("Third", "3")};
     rows[0].position = 20;  // list order is by position, not by insertion
     rows[1].position = 10;
     rows[2].position = 30;
     writeLibrary(dir / "lib.qfl", rows, c.schema);
     RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path()});
     EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, extracted("out/First.qef") + extracted("out/Second.qef") +
-                           extracted("out/Third.qef"));
+    EXPECT_EQ(run.out, extracted("out/First.qef") + extracted("out/Second.qef") + extracted("out/Third.qef"));
     EXPECT_EQ(run.err, "");
   }
 }

@@ -76,8 +76,7 @@ Cell blob(std::string bytes) { return {Cell::Kind::kBlob, std::move(bytes), 0}; 
 Cell null() { return {}; }
 Cell integer(int64_t number) { return {Cell::Kind::kInteger, {}, number}; }
 
-FunctionRow function(std::string name, std::string source, std::string groupPath,
-                     std::string modified) {
+FunctionRow function(std::string name, std::string source, std::string groupPath, std::string modified) {
   FunctionRow row;
   row.name = text(std::move(name));
   row.source = text(std::move(source));
@@ -94,8 +93,11 @@ void writeLibrary(const std::string& path, const std::vector<FunctionRow>& rows,
   db.exec("PRAGMA user_version = " + std::to_string(schema.userVersion));
   if (schema.withTable) {
     static const std::vector<std::pair<std::string, std::string>> kTypes = {
-        {"position", "INTEGER PRIMARY KEY"}, {"name", "TEXT"},   {"group_path", "TEXT"},
-        {"modified", "TEXT"},                {"source", "TEXT"}};
+        {"position", "INTEGER PRIMARY KEY"},
+        {"name", "TEXT"},
+        {"group_path", "TEXT"},
+        {"modified", "TEXT"},
+        {"source", "TEXT"}};
     std::string create = "CREATE TABLE functions (";
     for (size_t i = 0; i < schema.columns.size(); ++i) {
       auto type = std::find_if(kTypes.begin(), kTypes.end(),
@@ -143,8 +145,8 @@ std::vector<StoredFunction> readLibrary(const std::string& path) {
       db.prepare("SELECT name, group_path, modified, source FROM functions ORDER BY position");
   std::vector<StoredFunction> rows;
   while (sqlite3_step(select) == SQLITE_ROW) {
-    rows.push_back({columnBytes(select, 0), columnBytes(select, 1), columnBytes(select, 2),
-                    columnBytes(select, 3)});
+    rows.push_back(
+        {columnBytes(select, 0), columnBytes(select, 1), columnBytes(select, 2), columnBytes(select, 3)});
   }
   sqlite3_finalize(select);
   return rows;

@@ -20,8 +20,8 @@ using ::testing::ElementsAreArray;
 // Entries A, B, C, D in this order; A, B and D exist already, C does not.
 struct OverwriteCase {
   std::string input;
-  std::string out;           // with Q(x) the question and X(x) the progress line
-  std::string overwritten;   // the letters whose file holds the new text afterwards
+  std::string out;          // with Q(x) the question and X(x) the progress line
+  std::string overwritten;  // the letters whose file holds the new text afterwards
 };
 
 std::string q(char letter) { return overwriteQuestion(std::string("out/") + letter + ".qef"); }
@@ -47,8 +47,8 @@ TEST(OverwriteDialogue, AnswersAndStandingAnswers) {
   for (const OverwriteCase& c : cases) {
     SCOPED_TRACE("input \"" + c.input + "\"");
     TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B"),
-                                   function("C", "new C"), function("D", "new D")});
+    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B"), function("C", "new C"),
+                                   function("D", "new D")});
     dir.makeDir("out");
     for (const char* letter : {"A", "B", "D"}) {
       writeFileBytes(dir / ("out/" + std::string(letter) + ".qef"), "old");
@@ -70,14 +70,13 @@ TEST(OverwriteDialogue, AnswersAndStandingAnswers) {
 // seen; a question still held in the tool's buffer would hang the run.
 TEST(OverwriteDialogue, EveryQuestionIsVisibleBeforeItsAnswerIsRead) {
   TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B", "Tools"),
-                                 function("C", "new C")});
+  writeLibrary(dir / "lib.qfl",
+               {function("A", "new A"), function("B", "new B", "Tools"), function("C", "new C")});
   dir.makeDir("out");
   writeFileBytes(dir / "out/A.qef", "old");
   writeFileBytes(dir / "out/Tools", "a file where the directory should be");
-  RunOptions options{.cwd = dir.path(),
-                     .dialogue = {{q('A'), "y\n"}, {kContinue, "y\n"}},
-                     .timeoutSeconds = 30};
+  RunOptions options{
+      .cwd = dir.path(), .dialogue = {{q('A'), "y\n"}, {kContinue, "y\n"}}, .timeoutSeconds = 30};
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, options);
   EXPECT_FALSE(run.timedOut) << run.describe();
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
@@ -95,19 +94,16 @@ TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
   };
   const std::vector<Failure> failures = {
       {"a file stands where the group directory goes",
-       [](const TempDir& dir) { writeFileBytes(dir / "out/Tools", "in the way"); },
-       dirFailure("out/Tools/")},
+       [](const TempDir& dir) { writeFileBytes(dir / "out/Tools", "in the way"); }, dirFailure("out/Tools/")},
       {"a directory stands at the target path (no question is asked)",
-       [](const TempDir& dir) { dir.makeDir("out/Tools/Bad.qef"); },
-       writeFailure("out/Tools/Bad.qef")},
+       [](const TempDir& dir) { dir.makeDir("out/Tools/Bad.qef"); }, writeFailure("out/Tools/Bad.qef")},
   };
   struct Answer {
     std::string input;
     bool goesOn;
   };
-  const std::vector<Answer> answers = {{"Y\n", true},  {"y\n", true},   {"y\r\n", true},
-                                       {"N\n", false}, {"yes\n", false}, {" y\n", false},
-                                       {"\n", false},  {"", false}};
+  const std::vector<Answer> answers = {{"Y\n", true},    {"y\n", true},   {"y\r\n", true}, {"N\n", false},
+                                       {"yes\n", false}, {" y\n", false}, {"\n", false},   {"", false}};
   for (const Failure& failure : failures) {
     for (const Answer& answer : answers) {
       SCOPED_TRACE(std::string(failure.what) + ", answer \"" + answer.input + "\"");
@@ -115,8 +111,8 @@ TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
       writeLibrary(dir / "lib.qfl", {function("Bad", "bad", "Tools"), function("Next", "next")});
       dir.makeDir("out");
       failure.prepare(dir);
-      RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"},
-                                  {.cwd = dir.path(), .stdinBytes = answer.input});
+      RunResult run =
+          runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = answer.input});
       EXPECT_EQ(run.exitStatus, 0) << run.describe();
       EXPECT_EQ(run.out, failure.out + (answer.goesOn ? extracted("out/Next.qef") : ""));
       EXPECT_EQ(run.err, "");
@@ -128,12 +124,10 @@ TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
 TEST(ContinueDialogue, EachDialogueReadsItsOwnAnswer) {
   // "Y" to the first failure must not carry over to the second.
   TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("../One", "1"), function("Two", "2", "T"),
-                                 function("Three", "3")});
+  writeLibrary(dir / "lib.qfl", {function("../One", "1"), function("Two", "2", "T"), function("Three", "3")});
   dir.makeDir("out");
   writeFileBytes(dir / "out/T", "in the way");
-  RunResult run =
-      runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = "Y\n"});
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = "Y\n"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, dirFailure("out/../") + dirFailure("out/T/"));
   EXPECT_FALSE(pathExists(dir / "out/Three.qef"));
@@ -143,16 +137,13 @@ TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
   // A directory where the ".stm" file goes makes the export fail after the
   // ".qef" file has been written and dated; that file stays.
   TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("A", "new A", "", "2021-03-04 09:15:51"),
-                                 function("B", "new B")});
+  writeLibrary(dir / "lib.qfl", {function("A", "new A", "", "2021-03-04 09:15:51"), function("B", "new B")});
   dir.makeDir("out/A.qef.stm");
-  RunResult run =
-      runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(), .stdinBytes = "N\n"});
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(), .stdinBytes = "N\n"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, writeFailure("out/A.qef"));
   EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "new A");
-  EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec,
-            localEpoch("UTC", 2021, 3, 4, 9, 15, 50));
+  EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec, localEpoch("UTC", 2021, 3, 4, 9, 15, 50));
   EXPECT_FALSE(pathExists(dir / "out/B.qef"));
 }
 
@@ -173,8 +164,8 @@ TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
   if (probe.out != kUsage) {
     GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
   }
-  RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}),
-                             {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
+  RunResult run =
+      runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
   EXPECT_EQ(run.err, "");

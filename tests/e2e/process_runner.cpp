@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -61,8 +61,8 @@ std::vector<std::string> buildEnvironment(const RunOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
-    if (text.rfind("LC_", 0) == 0 || text.rfind("LANG=", 0) == 0 ||
-        text.rfind("LANGUAGE=", 0) == 0 || text.rfind("TZ=", 0) == 0) {
+    if (text.rfind("LC_", 0) == 0 || text.rfind("LANG=", 0) == 0 || text.rfind("LANGUAGE=", 0) == 0 ||
+        text.rfind("TZ=", 0) == 0) {
       continue;
     }
     env.push_back(text);
@@ -78,9 +78,8 @@ std::vector<std::string> buildEnvironment(const RunOptions& options) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp,
-                            const char* cwd, int stdinFd, bool closeStdin, int stdoutFd,
-                            int stderrFd) {
+[[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp, const char* cwd,
+                            int stdinFd, bool closeStdin, int stdoutFd, int stderrFd) {
   signal(SIGPIPE, SIG_DFL);
   if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
   if (closeStdin) {
@@ -195,8 +194,8 @@ RunResult runProcess(const std::string& program, const std::vector<std::string>&
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
     if (inFd >= 0 && !pending.empty()) fds[count++] = {inFd, POLLOUT, 0};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       result.timedOut = true;
@@ -222,8 +221,10 @@ RunResult runProcess(const std::string& program, const std::vector<std::string>&
       if (got > 0) {
         sink.append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {
-        if (fds[i].fd == outFd) closeFd(outFd);
-        else closeFd(errFd);
+        if (fds[i].fd == outFd)
+          closeFd(outFd);
+        else
+          closeFd(errFd);
       }
     }
   }
@@ -277,7 +278,8 @@ std::string setprivPath() {
   return {};
 }
 
-const char* const kComponentLibraries[4] = {"libfuncdll.so", "libqelkrnl.so", "libpubkrnl.so", "libqelutils.so"};
+const char* const kComponentLibraries[4] = {"libfuncdll.so", "libqelkrnl.so", "libpubkrnl.so",
+                                            "libqelutils.so"};
 
 std::string copiedLibraryPath(const std::string& dir, const char* library) {
   return (std::filesystem::path(dir) / "bin" / QUILL_BIN_TO_LIBS / library).lexically_normal().string();
@@ -291,7 +293,8 @@ std::string copyOfQuillsep(const std::string& dir) {
   fs::create_directories(bin);
   fs::create_directories(libraries);
   fs::copy_file(quillsepPath(), bin / "quillsep");
-  for (const char* library : kComponentLibraries) fs::copy_file(builtLibraries / library, libraries / library);
+  for (const char* library : kComponentLibraries)
+    fs::copy_file(builtLibraries / library, libraries / library);
   // Every level from dir down is open to every user, so that the copy runs
   // as any user, also when the build tree is not readable to them.
   for (const auto& entry : fs::recursive_directory_iterator(dir)) chmod(entry.path().c_str(), 0755);

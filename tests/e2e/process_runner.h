@@ -34,7 +34,7 @@ enum class StdoutMode {
 };
 
 struct RunOptions {
-  std::string cwd{};  // empty: the runner's own
+  std::string cwd{};                   // empty: the runner's own
   std::optional<std::string> argv0{};  // empty: the program path
   StdinMode stdinMode = StdinMode::kBytes;
   std::string stdinBytes{};

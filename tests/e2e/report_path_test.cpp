@@ -41,7 +41,8 @@ struct MemoryCase {
 
 TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
   if (isSanitizerBuild()) {
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
+    GTEST_SKIP()
+        << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
   }
   if (const std::string why = whyNoResourceLimits(); !why.empty()) GTEST_SKIP() << why;
   constexpr long kMiB = 1L << 20;
@@ -65,8 +66,8 @@ TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     c.make(dir / "lib.qfl");
-    LimitedRun limited =
-        runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 60});
+    LimitedRun limited = runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"},
+                                                          {.cwd = dir.path(), .timeoutSeconds = 60});
     ASSERT_EQ(limited.skipped, "") << "the limit was there when the test began";
     const RunResult& run = limited.run;
     std::cout << "[ REPORT   ] " << c.what << ": " << run.err.substr(0, run.err.find('\n')) << "\n";
@@ -207,7 +208,8 @@ TEST(LibraryReportText, ControlBytesAreEscapedAndNothingIsCut) {
          LibrarySchema schema;
          schema.extraSql =
              "PRAGMA writable_schema = ON;"
-             "INSERT INTO sqlite_schema VALUES ('table', 'x\x1b[2K\r', 'x\x1b[2K\r', 0, 'CREATE TABLE x (a) junk');";
+             "INSERT INTO sqlite_schema VALUES ('table', 'x\x1b[2K\r', 'x\x1b[2K\r', 0, 'CREATE TABLE x (a) "
+             "junk');";
          writeLibrary(dir / "lib.qfl", {function("A", "a")}, schema);
        },
        "malformed database schema (x\\033[2K\\015)"},

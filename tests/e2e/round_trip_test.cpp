@@ -25,7 +25,8 @@ const char* const kZone = "America/New_York";
 TreeSnapshot sourceFiles(const TreeSnapshot& tree) {
   TreeSnapshot files;
   for (const auto& [path, node] : tree) {
-    if (!node.isDirectory && !node.isSymlink && path.size() > 4 && path.ends_with(".qef")) files.emplace(path, node);
+    if (!node.isDirectory && !node.isSymlink && path.size() > 4 && path.ends_with(".qef"))
+      files.emplace(path, node);
   }
   return files;
 }
@@ -86,14 +87,13 @@ TEST(RoundTrip, PackedTreeExtractsToTheSameTree) {
   for (const StoredFunction& row : rows) {
     namesAndGroups.emplace_back(row.name.value_or("<NULL>"), row.groupPath.value_or("<NULL>"));
   }
-  EXPECT_THAT(namesAndGroups,
-              ElementsAreArray(std::vector<std::pair<std::string, std::string>>{
-                  {"Odd", "A/B;x:y"},
-                  {"Empty", "Tools"},
-                  {"Calc", "Tools;Math"},
-                  {"Sym", "Tools;+*?\"=,|><"},
-                  {"top", ""},
-              }));
+  EXPECT_THAT(namesAndGroups, ElementsAreArray(std::vector<std::pair<std::string, std::string>>{
+                                  {"Odd", "A/B;x:y"},
+                                  {"Empty", "Tools"},
+                                  {"Calc", "Tools;Math"},
+                                  {"Sym", "Tools;+*?\"=,|><"},
+                                  {"top", ""},
+                              }));
 }
 
 TEST(RoundTrip, QuillpackReportsEveryPackedFile) {
@@ -107,10 +107,8 @@ TEST(RoundTrip, QuillpackReportsEveryPackedFile) {
   std::vector<std::string> reported;
   for (std::string line; std::getline(lines, line);) reported.push_back(line);
   ASSERT_EQ(reported.size(), 2u) << pack.out;
-  EXPECT_TRUE(reported[0].starts_with("Pack function: ") && reported[0].ends_with("G/a.qef"))
-      << reported[0];
-  EXPECT_TRUE(reported[1].starts_with("Pack function: ") && reported[1].ends_with("b.qef"))
-      << reported[1];
+  EXPECT_TRUE(reported[0].starts_with("Pack function: ") && reported[0].ends_with("G/a.qef")) << reported[0];
+  EXPECT_TRUE(reported[1].starts_with("Pack function: ") && reported[1].ends_with("b.qef")) << reported[1];
   EXPECT_TRUE(pack.out.ends_with("\n"));
 }
 
@@ -154,8 +152,8 @@ TEST(RoundTrip, BundledExamples) {
   for (const std::string& library : libraries) {
     SCOPED_TRACE(library);
     TempDir work;
-    RunResult extract = runQuillsep({library, "tree", "*", "/d"},
-                                    {.cwd = work.path(), .env = {{"TZ", kZone}}});
+    RunResult extract =
+        runQuillsep({library, "tree", "*", "/d"}, {.cwd = work.path(), .env = {{"TZ", kZone}}});
     ASSERT_EQ(extract.exitStatus, 0) << extract.describe();
     expectRoundTrip(work, work / "tree");
   }

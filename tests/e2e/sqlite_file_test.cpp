@@ -70,19 +70,21 @@ RunResult runTimed(const std::vector<std::string>& args, RunOptions options, dou
 
 struct RefusedCase {
   const char* what;
-  std::string sql;      // after the header
-  std::string reason;   // after "\"lib.qfl\" is not a function library: "
+  std::string sql;     // after the header
+  std::string reason;  // after "\"lib.qfl\" is not a function library: "
 };
 
 TEST(SqliteFile, OnlyAnOrdinaryTableOfStoredColumnsIsRead) {
-  const std::string selectColumns = "SELECT n AS position, 'f' || n AS name, '' AS group_path, NULL AS modified, ";
+  const std::string selectColumns =
+      "SELECT n AS position, 'f' || n AS name, '' AS group_path, NULL AS modified, ";
   const std::vector<RefusedCase> cases = {
       {"a view that never ends",
        "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) " +
            selectColumns + "'' AS source FROM r;",
        "its \"functions\" is a view, not an ordinary table"},
       {"a view of millions of gigabyte values",
-       "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 10000000) " +
+       "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT "
+       "10000000) " +
            selectColumns + "zeroblob(1000000000) AS source FROM r;",
        "its \"functions\" is a view, not an ordinary table"},
       {"a virtual table",
@@ -117,15 +119,17 @@ TEST(SqliteFile, OnlyAnOrdinaryTableOfStoredColumnsIsRead) {
 
 TEST(SqliteFile, ExtraObjectsAndStoredComputedColumnsStayAllowed) {
   TempDir dir;
-  makeLibrary(dir / "lib.qfl",
-              std::string(kHeader) +
-                  "CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, group_path TEXT,"
-                  " modified TEXT, body TEXT, source AS (body || '!') STORED, doubled AS (body || body));"
-                  "CREATE INDEX by_name ON functions (name);"
-                  "CREATE VIEW names AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r;"
-                  "CREATE TABLE log (x);"
-                  "CREATE TRIGGER remember AFTER INSERT ON functions BEGIN INSERT INTO log VALUES (new.name); END;"
-                  "INSERT INTO functions (position, name, body) VALUES (2, 'B', 'b'), (1, 'A', 'a');");
+  makeLibrary(
+      dir / "lib.qfl",
+      std::string(kHeader) +
+          "CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, group_path TEXT,"
+          " modified TEXT, body TEXT, source AS (body || '!') STORED, doubled AS (body || body));"
+          "CREATE INDEX by_name ON functions (name);"
+          "CREATE VIEW names AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n "
+          "FROM r;"
+          "CREATE TABLE log (x);"
+          "CREATE TRIGGER remember AFTER INSERT ON functions BEGIN INSERT INTO log VALUES (new.name); END;"
+          "INSERT INTO functions (position, name, body) VALUES (2, 'B', 'b'), (1, 'A', 'a');");
   RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, extracted("out/A.qef") + extracted("out/B.qef"));
@@ -208,7 +212,8 @@ TEST(SqliteFile, HotRollbackJournalIsNamedWithWhatToDo) {
     // files are what a crash at that moment leaves behind.
     TempDir live;
     Connection writer(live / "lib.qfl");
-    writer.exec(std::string(kHeader) + kTable + "INSERT INTO functions (name) VALUES ('A');"
+    writer.exec(std::string(kHeader) + kTable +
+                "INSERT INTO functions (name) VALUES ('A');"
                 "PRAGMA cache_size = 10; BEGIN;"
                 "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 500)"
                 " INSERT INTO functions (name, source) SELECT 'Unfinished' || n, randomblob(2000) FROM r;");
@@ -220,10 +225,11 @@ TEST(SqliteFile, HotRollbackJournalIsNamedWithWhatToDo) {
   RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-  EXPECT_EQ(libraryMessage(run),
-            "Function library \"lib.qfl\" has a hot rollback journal \"lib.qfl-journal\": a program writing to it "
-            "stopped before it finished. Open the library once with a program that may write to it (the sqlite3 "
-            "shell, say) to roll the unfinished change back, then run again.\n\n");
+  EXPECT_EQ(
+      libraryMessage(run),
+      "Function library \"lib.qfl\" has a hot rollback journal \"lib.qfl-journal\": a program writing to it "
+      "stopped before it finished. Open the library once with a program that may write to it (the sqlite3 "
+      "shell, say) to roll the unfinished change back, then run again.\n\n");
   EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
 }
 
@@ -238,15 +244,19 @@ TEST(SqliteFile, SortingATableWithoutRowIdPositionsNeedsNoTemporaryFile) {
   SmallTmpfs tmpfs(temporary, "64k");
   {
     Connection writer(dir / "lib.qfl");
-    writer.exec(std::string(kHeader) +
-                "CREATE TABLE functions (position INTEGER, name TEXT, group_path TEXT, modified TEXT, source TEXT);"
-                "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 3000)"
-                " INSERT INTO functions SELECT 3001 - n, printf('f%04d', 3001 - n), '', NULL, randomblob(4000) FROM r;");
+    writer.exec(
+        std::string(kHeader) +
+        "CREATE TABLE functions (position INTEGER, name TEXT, group_path TEXT, modified TEXT, source TEXT);"
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 3000)"
+        " INSERT INTO functions SELECT 3001 - n, printf('f%04d', 3001 - n), '', NULL, randomblob(4000) FROM "
+        "r;");
   }
   const TreeSnapshot before = snapshotOutside(dir.path(), "out");
-  RunResult run = runQuillsep({"lib.qfl", "out", "^f000[12]$"},
-                              {.cwd = dir.path(), .env = {{"TMPDIR", temporary}, {"SQLITE_TMPDIR", temporary}}});
-  EXPECT_EQ(run.exitStatus, 0) << run.describe() << (tmpfs.mounted() ? "" : "\n(no tmpfs: " + tmpfs.reason() + ")");
+  RunResult run =
+      runQuillsep({"lib.qfl", "out", "^f000[12]$"},
+                  {.cwd = dir.path(), .env = {{"TMPDIR", temporary}, {"SQLITE_TMPDIR", temporary}}});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe()
+                               << (tmpfs.mounted() ? "" : "\n(no tmpfs: " + tmpfs.reason() + ")");
   EXPECT_EQ(run.out, extracted("out/f0001.qef") + extracted("out/f0002.qef"));
   EXPECT_EQ(describeChanges(before, snapshotOutside(dir.path(), "out")), "");
 }
@@ -293,8 +303,8 @@ TEST(SqliteFile, DevicesAndSocketsAreRefusedAtOnce) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  for (const std::string& library : {std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/tty"),
-                                     socketPath}) {
+  for (const std::string& library :
+       {std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/tty"), socketPath}) {
     SCOPED_TRACE(library);
     double seconds = 0;
     RunResult run = runTimed({library, "out"}, {.cwd = dir.path()}, &seconds);

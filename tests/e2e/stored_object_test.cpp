@@ -102,12 +102,13 @@ TEST_F(StoredObjectTest, WithoutTheOptionNoStoredObjectAndNoRuntimeCall) {
 TEST_F(StoredObjectTest, CallsTheRuntimeInOrderWithTheirArguments) {
   const RunResult result = runRecorded({"lib.qfl", "out", "^calc$", "/o"});
   EXPECT_EQ(result.exitStatus, 0) << result.describe();
-  EXPECT_THAT(calls(), ElementsAre("QEL_NewObject() -> obj1", "QEL_SetField(obj1, name, \"Calc\")",
-                                   "QEL_SetField(obj1, group, \"Tools;Math\")",
-                                   "QEL_SetField(obj1, modified, \"2021-03-04 09:15:51.700\")",
-                                   "QEL_SetField(obj1, source, \"return 1;\\r\\n\")", "GetGlobalL() -> state1",
-                                   "ExportObj(2, state1, obj1, \"out/Calc.qef.stm\", 0, 1, 0)",
-                                   "GetGlobalL() -> state1", "FreeObj(state1, obj1)"));
+  EXPECT_THAT(calls(),
+              ElementsAre("QEL_NewObject() -> obj1", "QEL_SetField(obj1, name, \"Calc\")",
+                          "QEL_SetField(obj1, group, \"Tools;Math\")",
+                          "QEL_SetField(obj1, modified, \"2021-03-04 09:15:51.700\")",
+                          "QEL_SetField(obj1, source, \"return 1;\\r\\n\")", "GetGlobalL() -> state1",
+                          "ExportObj(2, state1, obj1, \"out/Calc.qef.stm\", 0, 1, 0)",
+                          "GetGlobalL() -> state1", "FreeObj(state1, obj1)"));
 }
 
 TEST_F(StoredObjectTest, ARaiseInAStepEndsTheExportThereAndAsksToContinue) {
@@ -158,8 +159,8 @@ TEST_F(StoredObjectTest, DeclinedFilesGetNoStoredObjectAndExistingOnesAreReplace
   options.stdinBytes = "Y\nN\n";
   const RunResult result = run({"lib.qfl", "out", "*", "/o"}, options);
   EXPECT_EQ(result.exitStatus, 0) << result.describe();
-  EXPECT_EQ(result.out,
-            overwriteQuestion("out/Calc.qef") + extracted("out/Calc.qef") + overwriteQuestion("out/Other.qef"));
+  EXPECT_EQ(result.out, overwriteQuestion("out/Calc.qef") + extracted("out/Calc.qef") +
+                            overwriteQuestion("out/Other.qef"));
   EXPECT_TRUE(readStmFile(dir_ / "out/Calc.qef.stm").content);
   EXPECT_EQ(readFileBytes(dir_ / "out/Other.qef.stm"), "stale");
 }
@@ -171,7 +172,9 @@ TEST_F(StoredObjectTest, ADirectoryAtTheStoredObjectPathIsAWriteFailureOfTheSour
     std::vector<std::string> tree;  // what "out" holds afterwards
   } const cases[] = {
       {"/o", "out/Calc.qef", {"Calc.qef", "Calc.qef.stm/"}},
-      {"/do", "out/Tools/Math/Calc.qef", {"Tools/", "Tools/Math/", "Tools/Math/Calc.qef", "Tools/Math/Calc.qef.stm/"}},
+      {"/do",
+       "out/Tools/Math/Calc.qef",
+       {"Tools/", "Tools/Math/", "Tools/Math/Calc.qef", "Tools/Math/Calc.qef.stm/"}},
   };
   for (const auto& [options, qef, tree] : cases) {
     dir_.makeDir(qef + ".stm");

@@ -34,10 +34,8 @@ TEST(TargetPath, Composition) {
       {"out", text(""), "Calc", "/d", "out/Calc.qef", "out/Calc.qef"},
       {"out", null(), "Calc", "/d", "out/Calc.qef", "out/Calc.qef"},
       {"out", text("Tools"), "Calc", "/d", "out/Tools/Calc.qef", "out/Tools/Calc.qef"},
-      {"out", text("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef",
-       "out/Tools/Math/Calc.qef"},
-      {"out", blob("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef",
-       "out/Tools/Math/Calc.qef"},
+      {"out", text("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef", "out/Tools/Math/Calc.qef"},
+      {"out", blob("Tools;Math"), "Calc", "/d", "out/Tools/Math/Calc.qef", "out/Tools/Math/Calc.qef"},
       {"out", text("A/B;x:y"), "Calc", "/d", "out/A\uFF0FB/x\uFF1Ay/Calc.qef",
        "out/A\uFF0FB/x\uFF1Ay/Calc.qef"},
       // Empty groups keep their doubled separators in the printed path.
@@ -58,8 +56,7 @@ TEST(TargetPath, Composition) {
       // Dots and spaces stay; ".." that stays below PathName passes.
       {"out", text(" a. b ;."), "Calc", "/d", "out/ a. b /./Calc.qef", "out/ a. b /Calc.qef"},
       {"out", text("Tools;.."), "Calc", "/d", "out/Tools/../Calc.qef", "out/Calc.qef"},
-      {"out", text("Tools;..;Math"), "Calc", "/d", "out/Tools/../Math/Calc.qef",
-       "out/Math/Calc.qef"},
+      {"out", text("Tools;..;Math"), "Calc", "/d", "out/Tools/../Math/Calc.qef", "out/Math/Calc.qef"},
       // Bytes that are no character of the code page pass through unchanged.
       {"out", text("\xff\xfe"), "N\xe9\xff", "/d", "out/\xff\xfe/N\xe9\xff.qef",
        "out/\xff\xfe/N\xe9\xff.qef"},
@@ -67,8 +64,8 @@ TEST(TargetPath, Composition) {
        "out/\xc3\xa9t\xc3\xa9/Calc.qef"},
   };
   for (const PathCase& c : cases) {
-    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath.bytes + "\", name \"" +
-                 c.name + "\", options \"" + c.options + "\"");
+    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath.bytes + "\", name \"" + c.name +
+                 "\", options \"" + c.options + "\"");
     TempDir dir;
     FunctionRow row = function(c.name, "body");
     row.groupPath = c.groupPath;
@@ -90,9 +87,8 @@ TEST(TargetPath, EveryReservedCharacterOfAGroupBecomesItsLookAlike) {
     std::string substitute;  // UTF-8, the C locale's code page here
   };
   const std::vector<Row> rows = {
-      {"/", "\uFF0F"},  {"|", "\uFF5C"}, {">", "\u3009"}, {"<", "\u3008"},
-      {":", "\uFF1A"},  {"+", "\uFF0B"}, {"*", "\uFF0A"}, {"?", "\uFF1F"},
-      {"\"", "\u201C"}, {"=", "\uFF1D"}, {",", "\uFF0C"},
+      {"/", "\uFF0F"}, {"|", "\uFF5C"}, {">", "\u3009"},  {"<", "\u3008"}, {":", "\uFF1A"}, {"+", "\uFF0B"},
+      {"*", "\uFF0A"}, {"?", "\uFF1F"}, {"\"", "\u201C"}, {"=", "\uFF1D"}, {",", "\uFF0C"},
   };
   TempDir dir;
   std::vector<FunctionRow> library;
@@ -149,15 +145,12 @@ TEST(TargetPath, ContainmentRefusesEveryWayOutOfPathName) {
       {"", "G", unique, "/G/"},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath + "\", name \"" +
-                 c.name + "\"");
+    SCOPED_TRACE("PathName \"" + c.pathName + "\", group \"" + c.groupPath + "\", name \"" + c.name + "\"");
     TempDir dir;
     std::string cwd = dir.makeDir("a/b/c");
-    writeLibrary(cwd + "/lib.qfl",
-                 {function(c.name, "escaped", c.groupPath), function("After", "after")});
+    writeLibrary(cwd + "/lib.qfl", {function(c.name, "escaped", c.groupPath), function("After", "after")});
     TreeSnapshot before = snapshotTree(dir.path());
-    RunResult run = runQuillsep({"lib.qfl", c.pathName, "*", "/d"},
-                                {.cwd = cwd, .stdinBytes = "N\n"});
+    RunResult run = runQuillsep({"lib.qfl", c.pathName, "*", "/d"}, {.cwd = cwd, .stdinBytes = "N\n"});
     EXPECT_EQ(run.exitStatus, 0) << run.describe();
     EXPECT_EQ(run.out, dirFailure(c.targetDir));
     EXPECT_EQ(run.err, "");
@@ -177,8 +170,7 @@ TEST(TargetPath, RefusedEntryAnsweredYesGoesOnWithTheNextEntry) {
   RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "y\n"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, dirFailure("out/../") + extracted("out/After.qef"));
-  EXPECT_THAT(treePaths(snapshotTree(dir.path())),
-              ElementsAreArray({"lib.qfl", "out/", "out/After.qef"}));
+  EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray({"lib.qfl", "out/", "out/After.qef"}));
 }
 
 // With the current directory removed under the run, absolute names still

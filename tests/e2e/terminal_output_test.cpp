@@ -33,7 +33,11 @@ const std::vector<ShownName> kHostileNames = {
     {"backspaces", "ab\b\b\bx", "ab\\010\\010\\010x"},
     {"a fake question on a line of its own", "A.qef\nB.qef exists,overwrite it?[Y|N|A|all nO]",
      "A.qef\\012B.qef exists,overwrite it?[Y|N|A|all nO]"},
-    {"C1 control sequence introducer in UTF-8", "\xc2\x9b" "6n", "\\302\\233" "6n"},
+    {"C1 control sequence introducer in UTF-8",
+     "\xc2\x9b"
+     "6n",
+     "\\302\\233"
+     "6n"},
     {"bytes that form no character", "\xff\xfe", "\\377\\376"},
     {"printable UTF-8 beside a control", "Caf\xc3\xa9\x1b[m", "Caf\xc3\xa9\\033[m"},
 };
@@ -51,7 +55,8 @@ ScreenRun runOn(StdoutMode mode, const Prepare& prepare, const std::string& prog
                 const std::vector<std::string>& args, const std::string& answers = "") {
   ScreenRun screen;
   prepare(*screen.dir);
-  screen.run = runProcess(program, args, {.cwd = screen.dir->path(), .stdinBytes = answers, .stdoutMode = mode});
+  screen.run =
+      runProcess(program, args, {.cwd = screen.dir->path(), .stdinBytes = answers, .stdoutMode = mode});
   return screen;
 }
 
@@ -136,9 +141,10 @@ TEST_F(TerminalOutput, FailureDialoguesShowThePathEscaped) {
   const Prepare prepare = [&](const TempDir& dir) {
     writeLibrary(dir / "lib.qfl", {function("A", "a", "\x1b[1A;..;.."), function(longName, "b")});
   };
-  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out", "*", "/d"}, "Y\nY\n",
-                dirFailure("out/\\033[1A/../../") + writeFailure("out/\\033[2K" + std::string(300, 'x') + ".qef"),
-                dirFailure("out/\x1b[1A/../../") + writeFailure("out/" + longName + ".qef"));
+  expectScreens(
+      prepare, quillsepPath(), {"lib.qfl", "out", "*", "/d"}, "Y\nY\n",
+      dirFailure("out/\\033[1A/../../") + writeFailure("out/\\033[2K" + std::string(300, 'x') + ".qef"),
+      dirFailure("out/\x1b[1A/../../") + writeFailure("out/" + longName + ".qef"));
 }
 
 TEST_F(TerminalOutput, QuillpackShowsHostileFileNamesEscaped) {

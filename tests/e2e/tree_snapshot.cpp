@@ -75,8 +75,7 @@ bool pathExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-time_t localEpoch(const std::string& tz, int year, int month, int day, int hour, int minute,
-                  int second) {
+time_t localEpoch(const std::string& tz, int year, int month, int day, int hour, int minute, int second) {
   const char* saved = std::getenv("TZ");
   std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
   setenv("TZ", tz.c_str(), 1);
@@ -90,8 +89,10 @@ time_t localEpoch(const std::string& tz, int year, int month, int day, int hour,
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   time_t result = mktime(&parts);
-  if (previous) setenv("TZ", previous->c_str(), 1);
-  else unsetenv("TZ");
+  if (previous)
+    setenv("TZ", previous->c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
   return result;
 }

@@ -12,7 +12,7 @@ namespace quill::e2e {
 struct TreeNode {
   bool isDirectory = false;
   bool isSymlink = false;  // not followed; `bytes` stays empty
-  std::string bytes;  // empty for a directory
+  std::string bytes;       // empty for a directory
   timespec mtime{};
 };
 
@@ -35,7 +35,6 @@ bool pathExists(const std::string& path);  // lstat succeeds
 
 // Seconds since the epoch of a local time under the time zone `tz`
 // (tm_isdst = -1), computed in this process with TZ set for the call.
-time_t localEpoch(const std::string& tz, int year, int month, int day, int hour, int minute,
-                  int second);
+time_t localEpoch(const std::string& tz, int year, int month, int day, int hour, int minute, int second);
 
 }  // namespace quill::e2e

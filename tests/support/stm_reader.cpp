@@ -73,7 +73,8 @@ StmParseResult parseStm(std::string_view bytes) {
     std::string_view value;
     const size_t keyAt = in.offset();
     if (!in.takeU32(length)) return failAt(keyAt, which + ": truncated key length");
-    if (!in.take(length, key)) return failAt(keyAt, which + ": key length " + std::to_string(length) + " past the end");
+    if (!in.take(length, key))
+      return failAt(keyAt, which + ": key length " + std::to_string(length) + " past the end");
     const size_t valueAt = in.offset();
     if (!in.takeU32(length)) return failAt(valueAt, which + ": truncated value length");
     if (!in.take(length, value)) {

@@ -28,8 +28,8 @@ std::string field(const std::string& key, const std::string& value) {
 }
 
 TEST(StmReader, ReadsTheFieldsInFileOrder) {
-  const auto result = quill::test::parseStm(withCrc(header() + le32(2) + field("name", "Calc") +
-                                                    field("source", std::string("a\0b", 3))));
+  const auto result = quill::test::parseStm(
+      withCrc(header() + le32(2) + field("name", "Calc") + field("source", std::string("a\0b", 3))));
   ASSERT_TRUE(result.content) << result.error;
   EXPECT_EQ(result.content->version, 1);
   EXPECT_EQ(result.content->format, 2);
@@ -56,7 +56,8 @@ TEST(StmReader, RefusesEveryDamagedPart) {
       {"count above the fields", withCrc(header() + le32(2) + oneField), "field 1"},
       {"count below the fields", withCrc(header() + le32(0) + oneField), "CRC-32"},
       {"key length past the end", withCrc(header() + le32(1) + le32(99) + "k"), "key length 99"},
-      {"value length past the end", withCrc(header() + le32(1) + le32(1) + "k" + le32(99)), "value length 99"},
+      {"value length past the end", withCrc(header() + le32(1) + le32(1) + "k" + le32(99)),
+       "value length 99"},
       {"changed byte", flipped, "CRC-32"},
       {"no CRC", header() + le32(0), "truncated CRC-32"},
       {"byte after the CRC", withCrc(header() + le32(0)) + "x", "after the CRC-32"},
