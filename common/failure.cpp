@@ -3,7 +3,8 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "system_error.h"
 
 namespace quill {
 
@@ -27,7 +28,7 @@ std::string currentExceptionTypeName() {
 }
 
 std::string describeSystemError(const std::string& what, const std::string& path, int error) {
-  return "Cannot " + what + " \"" + path + "\": " + std::strerror(error);
+  return "Cannot " + what + " \"" + path + "\": " + systemErrorText(error);
 }
 
 }  // namespace quill

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#define QUILL_EXPORT __attribute__((visibility("default")))
+#include "quill_api.h"
 
 namespace quill {
 
@@ -23,7 +23,7 @@ inline constexpr const char* kRuntimeError = "RuntimeError";
 
 // What every failure carries: a kind name (a string with static storage),
 // a message, and the code address at which it was raised.
-class QUILL_EXPORT FailureInfo {
+class QUILL_FAILURE_API FailureInfo {
  public:
   FailureInfo(const char* kind, std::string message, const void* position) noexcept
       : kind_(kind), message_(std::move(message)), position_(position) {}
@@ -39,7 +39,7 @@ class QUILL_EXPORT FailureInfo {
   const void* position_;
 };
 
-class QUILL_EXPORT Failure : public std::exception, public FailureInfo {
+class QUILL_FAILURE_API Failure : public std::exception, public FailureInfo {
  public:
   using FailureInfo::FailureInfo;
   const char* what() const noexcept override { return message().c_str(); }
@@ -48,7 +48,7 @@ class QUILL_EXPORT Failure : public std::exception, public FailureInfo {
 // Lack of memory is a std::bad_alloc, so that code which handles that keeps
 // working, and a failure with a position like every other. Making one
 // allocates nothing: its message fits the string's own small buffer.
-class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
+class QUILL_FAILURE_API OutOfMemory : public std::bad_alloc, public FailureInfo {
  public:
   explicit OutOfMemory(const void* position) noexcept
       : FailureInfo(kOutOfMemory, std::string("Out of memory"), position) {}
@@ -67,7 +67,8 @@ class QUILL_EXPORT OutOfMemory : public std::bad_alloc, public FailureInfo {
 // Failure ("std::length_error"); "UnknownException" when none is.
 std::string currentExceptionTypeName();
 
-// "Cannot <what> "<path>": <system reason>" from an errno value.
+// "Cannot <what> "<path>": <system reason>" from a system error code
+// (errno on POSIX systems, GetLastError on Windows).
 std::string describeSystemError(const std::string& what, const std::string& path, int error);
 
 }  // namespace quill

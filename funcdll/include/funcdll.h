@@ -10,6 +10,8 @@
 #ifndef QUILL_FUNCDLL_H
 #define QUILL_FUNCDLL_H
 
+#include "quill_api.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -17,7 +19,6 @@
 extern "C" {
 #endif
 
-#define FUNCDLL_API __attribute__((visibility("default")))
 
 /* One function. The layout is binding: callers read the fields in place. */
 typedef struct FuncEntry {

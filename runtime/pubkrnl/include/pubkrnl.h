@@ -5,11 +5,12 @@
 #ifndef QUILL_PUBKRNL_H
 #define QUILL_PUBKRNL_H
 
+#include "quill_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define PUBKRNL_API __attribute__((visibility("default")))
 
 /* The process-wide runtime state: made on the first call, the same value on
  * every call, never released. Never raises. */

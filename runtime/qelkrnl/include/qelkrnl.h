@@ -9,13 +9,14 @@
 #ifndef QUILL_QELKRNL_H
 #define QUILL_QELKRNL_H
 
+#include "quill_api.h"
+
 #include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define QELKRNL_API __attribute__((visibility("default")))
 
 /* A new object with no fields. Raises OutOfMemory when no memory is left. */
 QELKRNL_API void* QEL_NewObject(void);

@@ -10,13 +10,14 @@
 #ifndef QUILL_QELUTILS_H
 #define QUILL_QELUTILS_H
 
+#include "quill_api.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define QELUTILS_API __attribute__((visibility("default")))
 
 /* Writes object to the file path, whole or not at all: the bytes go to a
  * new file in the same directory that gets the name path only once it is

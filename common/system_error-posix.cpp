@@ -1,0 +1,9 @@
+#include <cstring>
+
+#include "system_error.h"
+
+namespace quill {
+
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+}  // namespace quill
