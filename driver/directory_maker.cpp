@@ -1,27 +1,29 @@
 #include "directory_maker.h"
 
 #include "file_system.h"
+#include "path_rules.h"
 
 namespace quill {
 namespace {
 
-// "a/b//" and "a/b" name the same directory; "/" stays "/".
-std::string_view withoutTrailingSlashes(std::string_view dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+// "a/b//" and "a/b" name the same directory; "/" stays "/". A separator is
+// one byte.
+std::string withoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 1 && platform::endsInSeparator(dir)) dir.pop_back();
   return dir;
 }
 
 }  // namespace
 
 bool DirectoryMaker::ensure(std::string_view dir) {
-  const std::string key(withoutTrailingSlashes(dir));
+  const std::string key = withoutTrailingSeparators(std::string(dir));
   if (key.empty()) return false;
   if (known_.count(key) != 0) return true;
   platform::DirectoryStatus status = platform::makeDirectory(key);
   if (status == platform::DirectoryStatus::kParentMissing) {
     // Levels are made from the deepest missing one's parent down, each once.
-    const size_t slash = key.rfind('/');
-    if (slash == std::string::npos || !ensure(std::string_view(key).substr(0, slash + 1))) return false;
+    const std::string parent = platform::directoryPartOf(key);
+    if (parent.empty() || !ensure(parent)) return false;
     status = platform::makeDirectory(key);
   }
   if (status != platform::DirectoryStatus::kMade && status != platform::DirectoryStatus::kExisted)

@@ -15,7 +15,10 @@ namespace {
 // names and groups, so they go out as platform::shownOnOut gives them.
 bool askToContinue(ExtractionRun& run, const char* failureLine, const std::string& path) {
   std::string text(failureLine);
-  text.append(platform::shownOnOut(path)).append("\nContinue?[Y|N]\n");
+  text.append(platform::shownOnOut(path))
+      .append(platform::kLineBreak)
+      .append("Continue?[Y|N]")
+      .append(platform::kLineBreak);
   platform::writeOut(text);
   run.continueAnswer = platform::asciiUpper(platform::readAnswerLine());
   return run.continueAnswer == "Y";
@@ -43,12 +46,12 @@ void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry) {
 
 }  // namespace
 
-ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list, std::string currentDir)
+ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list)
     : settings(settings),
       list(list),
       filterInForce(isNamePatternInForce(settings.namePattern)),
       filter(filterInForce ? settings.namePattern : std::string()),
-      composer(settings.pathName, settings.createSubDir, std::move(currentDir)) {}
+      composer(settings.pathName, settings.createSubDir) {}
 
 bool extractEntry(ExtractionRun& run, int index) {
   if (run.filterInForce && !run.filter.matchesNamePattern(entryAt(run.list, index).name)) return true;
@@ -81,7 +84,8 @@ bool extractEntry(ExtractionRun& run, int index) {
     if (!created) file.createOrTruncate(target.path);
     writeSourceFile(file, entry);
     if (run.settings.createStmFile) exportStoredObject(entry, target.path);
-    platform::writeOut("Extract function: " + platform::shownOnOut(target.path) + "\n");
+    platform::writeOut("Extract function: " + platform::shownOnOut(target.path) +
+                       std::string(platform::kLineBreak));
     return true;
   } catch (...) {
     // The file is closed before the failure is handled.

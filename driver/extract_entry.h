@@ -15,7 +15,7 @@ namespace quill {
 
 // What the step reads and keeps across the entries of one run.
 struct ExtractionRun {
-  ExtractionRun(const RunSettings& settings, const FuncList& list, std::string currentDir);
+  ExtractionRun(const RunSettings& settings, const FuncList& list);
 
   const RunSettings& settings;
   const FuncList& list;

@@ -1,19 +1,25 @@
-#include "last_resort.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "failure_report.h"
+
 namespace quill {
 namespace {
+
+std::string formatFailureReport(const char* kind, const void* position, const std::string& message) {
+  platform::StringSink report;
+  composeFailureReport(report, kind, position, message);
+  return std::move(report.text);
+}
 
 // The message line of a report, and what follows it.
 std::string afterHead(const std::string& report) { return report.substr(report.find('\n') + 1); }
 
 TEST(FailureReport, NamesKindModuleOffsetAndEndsTheMessageWithAPeriod) {
-  const void* here = reinterpret_cast<const void*>(&formatFailureReport);
+  const void* here = reinterpret_cast<const void*>(&composeFailureReport);
   const std::string report = formatFailureReport("LibraryFileError", here, "Cannot open \"x\"");
   EXPECT_TRUE(std::regex_match(report, std::regex("Exception LibraryFileError in module driver_tests at "
                                                   "[0-9A-F]{16}\\.\nCannot open \"x\"\\.\n\n")))
@@ -29,7 +35,7 @@ TEST(FailureReport, APositionInNoModuleGivesTheProgramAndPositionLess4096) {
 }
 
 TEST(FailureReport, EscapesTheMessageAndKeepsItWhole) {
-  const void* here = reinterpret_cast<const void*>(&formatFailureReport);
+  const void* here = reinterpret_cast<const void*>(&composeFailureReport);
   const std::string longName(200000, 'n');
   struct Case {
     const char* what;

@@ -19,17 +19,17 @@ FuncList* functionList = nullptr;
 int runQuillsep(int argc, const char* const* argv) {
   const std::optional<RunSettings> settings = parseRunSettings(argc - 1, argv + 1);
   if (!settings) {
-    platform::writeOut(kUsageText);
+    for (const char* line : kUsageLines) {
+      platform::writeOut(line);
+      platform::writeOut(platform::kLineBreak);
+    }
     platform::flushOut();
     return 0;
   }
   functionList = NewFuncList();
   ReadAllFuncFromFile(functionList, settings->fileName.c_str());
 
-  // An absolute PathName works also where the current directory is gone.
-  std::string currentDir;
-  if (pathNameNeedsCurrentDirectory(settings->pathName)) currentDir = platform::currentDirectory();
-  ExtractionRun run(*settings, *functionList, std::move(currentDir));
+  ExtractionRun run(*settings, *functionList);
   const int count = functionList->count;
   for (int index = 0; index < count; ++index) {
     if (!extractEntry(run, index)) {

@@ -4,10 +4,11 @@
 
 namespace quill {
 
-const char* const kUsageText =
-    "Usage:Quillsep FileName PathName [FunctionName regular expressions] [/[d][o]]\n"
-    "      regular expressions: * means all,else perl compatible regular expr\n"
-    "      [/[d][o]] d create sub directory,o create stm file\n";
+const char* const kUsageLines[3] = {
+    "Usage:Quillsep FileName PathName [FunctionName regular expressions] [/[d][o]]",
+    "      regular expressions: * means all,else perl compatible regular expr",
+    "      [/[d][o]] d create sub directory,o create stm file",
+};
 
 std::optional<RunSettings> parseRunSettings(int argumentCount, const char* const* arguments) {
   if (argumentCount < 2 || argumentCount > 4) return std::nullopt;

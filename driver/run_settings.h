@@ -20,7 +20,8 @@ struct RunSettings {
 // it, and nothing else in it counts.
 std::optional<RunSettings> parseRunSettings(int argumentCount, const char* const* arguments);
 
-// The three lines printed for any other number of arguments.
-extern const char* const kUsageText;
+// The three lines printed for any other number of arguments, without their
+// line breaks.
+extern const char* const kUsageLines[3];
 
 }  // namespace quill

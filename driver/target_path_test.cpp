@@ -111,12 +111,5 @@ TEST(SubDirPart, RowsRunOneAfterAnotherInADoubleByteCodePage) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-TEST(NormalizePath, ResolvesLexically) {
-  EXPECT_EQ(normalizePath("", "/c"), "/c");
-  EXPECT_EQ(normalizePath("a//./b/../c", "/c"), "/c/a/c");
-  EXPECT_EQ(normalizePath("/../../x", "/c"), "/x");
-  EXPECT_EQ(normalizePath("/", "/c"), "/");
-}
-
 }  // namespace
 }  // namespace quill

@@ -1,11 +1,11 @@
 #include "arena.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "failure.h"
+#include "page_memory.h"
 
 namespace quill::funcdll {
 
@@ -55,7 +55,7 @@ void Arena::release() noexcept {
   supply_.reset();
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;
-    std::free(blocks_);
+    freeAligned(blocks_);
     blocks_ = next;
   }
   cursor_ = end_ = nullptr;
@@ -72,7 +72,9 @@ void* Arena::allocate(std::size_t size, std::size_t alignment) {
 
   if (size > kLargeRequest) {
     if (size > SIZE_MAX - sizeof(Block)) raiseOutOfMemory();
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    // From the same allocator as the shared blocks, so that every block is
+    // freed the same way.
+    auto* block = static_cast<Block*>(allocateAligned(sizeof(Block) + size, alignof(Block)));
     if (block == nullptr) raiseOutOfMemory();
     // Linked in without becoming the current block: the room left in the
     // shared block stays usable.

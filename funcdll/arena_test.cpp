@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "block_supply.h"
+#include "page_memory.h"
 
 namespace quill::funcdll {
 namespace {
@@ -84,7 +84,7 @@ TEST(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
     supply.finish();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       for (std::size_t k = 0; k < kBlockSize; k += 4096) ASSERT_EQ(blocks[i][k], i + 1);
-      std::free(blocks[i]);
+      freeAligned(blocks[i]);
     }
   }
 }

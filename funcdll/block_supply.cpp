@@ -1,9 +1,8 @@
 #include "block_supply.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
+
+#include "page_memory.h"
 
 namespace quill::funcdll {
 
@@ -12,10 +11,10 @@ BlockSupply::BlockSupply(const Shape& shape) noexcept : shape_(shape) {}
 BlockSupply::~BlockSupply() { finish(); }
 
 void* BlockSupply::allocateBlock() noexcept {
-  void* block = std::aligned_alloc(shape_.alignment, shape_.blockSize);
+  void* block = allocateAligned(shape_.blockSize, shape_.alignment);
   // Filling touches every page of a block at once; huge pages save most of
   // the page faults. Only a hint: it may be refused.
-  if (block != nullptr) ::madvise(block, shape_.blockSize, MADV_HUGEPAGE);
+  if (block != nullptr) adviseHugePages(block, shape_.blockSize);
   return block;
 }
 
@@ -88,11 +87,12 @@ void BlockSupply::populateQueued() noexcept {
     lock.unlock();
     // Faults the pages in as a write would, without writing: a page that
     // the loader has filled meanwhile is left as it is.
-    const bool populated = ::madvise(piece, shape_.pieceSize, MADV_POPULATE_WRITE) == 0;
+    const bool populated = populatePages(piece, shape_.pieceSize);
     lock.lock();
     if (!populated) {
-      // A kernel without MADV_POPULATE_WRITE, or no memory for the pages
-      // now: the loader's own writes will fault them in or fail properly.
+      // A system that cannot populate pages ahead, or no memory for the
+      // pages now: the loader's own writes will fault them in or fail
+      // properly.
       // Every helper stops, and the loader keeps no more blocks ahead.
       cannotPopulate_ = true;
       toPopulate_.clear();
@@ -111,7 +111,7 @@ void BlockSupply::finish() noexcept {
   wake_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
   helpers_.clear();
-  for (void* block : ready_) std::free(block);
+  for (void* block : ready_) freeAligned(block);
   ready_.clear();
 }
 

@@ -6,7 +6,9 @@
 // those faults for the next blocks, piece by piece and side by side, while
 // the loader fills the current one. They only ask the kernel to populate
 // the pages (they never write to them), so a block may be handed out and
-// filled before or while a helper reaches it.
+// filled before or while a helper reaches it. Where the system cannot
+// populate pages ahead (see populatePages), the helpers stop at the first
+// piece and the loader takes the faults itself.
 #pragma once
 
 #include <condition_variable>
@@ -33,7 +35,7 @@ class BlockSupply {
   // Stops the helpers and frees the blocks that were never taken.
   ~BlockSupply();
 
-  // A block that now belongs to the caller (to be freed with std::free),
+  // A block that now belongs to the caller (to be freed with freeAligned),
   // or null when no memory is left.
   void* take() noexcept;
 

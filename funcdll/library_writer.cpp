@@ -1,23 +1,18 @@
 // Writing a function library: every row goes into a temporary database
 // beside the target, which replaces the target by rename only once it is
 // complete, so a failed or abandoned write leaves the target as it was.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "failure.h"
 #include "funcdll.h"
+#include "library_file.h"
 #include "modified_value.h"
 #include "sqlite_support.h"
+#include "system_error.h"
 
 namespace {
 
@@ -60,7 +55,7 @@ struct FuncLibraryWriter {
   void abandon() noexcept {
     insert.finalize();
     db.close();
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    if (!tempPath.empty()) quill::funcdll::removeFile(tempPath);
     state = State::kAbandoned;
   }
 
@@ -82,34 +77,10 @@ struct FuncLibraryWriter {
   }
 };
 
-namespace {
-
-mode_t currentUmask() noexcept {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-}  // namespace
-
 extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   auto writer = std::make_unique<FuncLibraryWriter>();
   writer->path = path;
-
-  std::vector<char> pattern(writer->path.begin(), writer->path.end());
-  for (const char c : std::string_view(".XXXXXX")) pattern.push_back(c);
-  pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    quill::raiseFailure(quill::kLibraryFileError,
-                        quill::describeSystemError("create function library", path, errno));
-  }
-  writer->tempPath = pattern.data();
-  // mkstemp makes the file private; the library gets the mode of any new
-  // file instead.
-  const int chmodError = ::fchmod(fd, 0666 & ~currentUmask()) == 0 ? 0 : errno;
-  ::close(fd);
-  if (chmodError != 0) writer->fail(SQLITE_OK, "create", std::strerror(chmodError));
+  writer->tempPath = quill::funcdll::createTemporaryBeside(writer->path);
 
   const std::string name = quill::funcdll::sqliteFileName(writer->tempPath.c_str());
   int rc = sqlite3_open_v2(name.c_str(), writer->db.out(), SQLITE_OPEN_READWRITE, nullptr);
@@ -164,16 +135,10 @@ extern "C" FUNCDLL_API void CommitFuncLibrary(FuncLibraryWriter* writer) {
   rc = writer->db.close();
   if (rc != SQLITE_OK) writer->fail(rc, "write", sqlite3_errstr(rc));
 
-  // The rename must not become durable before the data it points to.
-  const int fd = ::open(writer->tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    writer->fail(SQLITE_OK, "write", std::strerror(error));
-  }
-  ::close(fd);
-  if (::rename(writer->tempPath.c_str(), writer->path.c_str()) != 0) {
-    writer->fail(SQLITE_OK, "replace", std::strerror(errno));
+  const quill::funcdll::Replacement replaced = quill::funcdll::replaceDurably(writer->tempPath, writer->path);
+  if (replaced.error != 0) {
+    writer->fail(SQLITE_OK, replaced.renameFailed ? "replace" : "write",
+                 quill::systemErrorText(replaced.error));
   }
   writer->state = FuncLibraryWriter::State::kCommitted;
 }

@@ -4,12 +4,6 @@
 
 namespace quill::funcdll {
 
-std::string sqliteFileName(const char* path) {
-  std::string name(path);
-  if (name.empty() || name.front() != '/') name.insert(0, "./");
-  return name;
-}
-
 __attribute__((noinline)) void raiseIfOutOfMemory(int rc) {
   if ((rc & 0xff) == SQLITE_NOMEM)
     throw OutOfMemory(__builtin_extract_return_addr(__builtin_return_address(0)));

@@ -1,5 +1,5 @@
-// Small owners for SQLite handles and the rules the reader and the writer
-// share when they hand a file name to SQLite or report its failures.
+// Small owners for SQLite handles and the rule the reader and the writer
+// share when they report its failures.
 #pragma once
 
 #include <sqlite3.h>
@@ -7,11 +7,6 @@
 #include <string>
 
 namespace quill::funcdll {
-
-// The name under which SQLite is to open the file at path. SQLite takes a
-// name beginning with "file:" as a URI and ":memory:" or an empty name as
-// no file at all; a relative name is therefore given with "./" in front.
-std::string sqliteFileName(const char* path);
 
 // Raises OutOfMemory when rc says SQLite ran out of memory; otherwise
 // returns.

@@ -18,6 +18,7 @@
 
 #include "fuzz_check.h"
 #include "look_alikes.h"
+#include "path_rules.h"
 #include "target_path.h"
 #include "text_codec.h"
 
@@ -86,7 +87,7 @@ void checkRoundTrip(std::string_view bytes, const char* codePage) {
 }
 
 void checkNormalized(std::string_view path, const std::string& cwd) {
-  const std::string normalized = quill::normalizePath(path, cwd);
+  const std::string normalized = quill::platform::normalizePath(path, cwd);
   const std::string expected = joined(lexicalLevels(path, cwd));
   if (normalized != expected) {
     fail("normalizePath(" + shown(path) + ", " + shown(cwd) + ") = " + shown(normalized) + ", expected " +
@@ -95,14 +96,14 @@ void checkNormalized(std::string_view path, const std::string& cwd) {
 }
 
 void checkBackslashMapping(const std::string& text) {
-  const std::string mapped = quill::mapBackslashes(text);
+  const std::string mapped = quill::platform::withPlatformSeparators(text);
   bool onlyBackslashesChanged = mapped.size() == text.size();
   for (size_t i = 0; onlyBackslashesChanged && i < text.size(); ++i) {
     onlyBackslashesChanged = mapped[i] == text[i] || (text[i] == '\\' && mapped[i] == '/');
   }
-  if (!onlyBackslashesChanged) fail("mapBackslashes(" + shown(text) + ") = " + shown(mapped));
+  if (!onlyBackslashesChanged) fail("withPlatformSeparators(" + shown(text) + ") = " + shown(mapped));
   if (quill::platform::toWide(mapped).find(L'\\') != std::wstring::npos) {
-    fail("mapBackslashes(" + shown(text) + ") left a backslash character: " + shown(mapped));
+    fail("withPlatformSeparators(" + shown(text) + ") left a backslash character: " + shown(mapped));
   }
 }
 
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               shown(pathName) + ", group " + shown(groupPath) + ", name " + shown(name) +
                               ", cwd " + shown(cwd) + ")";
 
-  const std::string base = quill::mapBackslashes(pathName);
+  const std::string base = quill::platform::withPlatformSeparators(pathName);
   if (target.path.compare(0, base.size(), base) != 0 || target.path.size() <= base.size() ||
       target.path[base.size()] != '/') {
     fail("the path " + shown(target.path) + " does not begin with PathName and \"/\"" + context);
@@ -213,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fail(std::string("contained is ") + (target.contained ? "true" : "false") + " for " + shown(target.path) +
          context);
   }
-  if (target.contained && !strictlyBelow(splitNormalized(quill::normalizePath(target.path, cwd)),
-                                         splitNormalized(quill::normalizePath(base, cwd)))) {
+  if (target.contained && !strictlyBelow(splitNormalized(quill::platform::normalizePath(target.path, cwd)),
+                                         splitNormalized(quill::platform::normalizePath(base, cwd)))) {
     fail("contained, but the normalised path is not below the normalised PathName" + context);
   }
   return 0;

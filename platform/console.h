@@ -8,9 +8,17 @@
 
 namespace quill::platform {
 
-// Ignores SIGPIPE, keeps descriptors 0, 1 and 2 from being reused by files
-// the run opens when they were closed at start (they then fail as closed),
-// and picks the buffering of standard output. Call once at start.
+// The line break of every text the tool writes.
+#if defined(_WIN32)
+inline constexpr std::string_view kLineBreak = "\r\n";
+#else
+inline constexpr std::string_view kLineBreak = "\n";
+#endif
+
+// Prepares the standard streams (std_streams.h: a stream closed at start
+// fails as closed, a reader that is gone gives an error, not the end of
+// the process) and picks the buffering of standard output. Call once at
+// start.
 void initConsole();
 
 void writeOut(std::string_view text);
@@ -29,12 +37,13 @@ void flushOut();
 void dropPendingOut() noexcept;
 
 // Reads one line from standard input, without its "\n" and a "\r" just
-// before it. Standard output is flushed first. At the end of input gives
+// before it (so also without a "\r\n"). Standard output is flushed first. At the end of input gives
 // the rest (empty when nothing is left).
 std::string readAnswerLine();
 
-// Writes to standard error, unbuffered, ignoring failures. Safe to call
-// from a signal handler.
+// Writes to standard error, unbuffered, in the character set of the
+// console (toReportCodePage), ignoring failures. Needs no memory; safe to
+// call from a signal handler.
 void writeErr(std::string_view text) noexcept;
 
 // Writes the pending output with plain write calls, ignoring failures;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <vector>
+#include <ctime>
+#include <optional>
 
 #include "failure.h"
 #include "file_system.h"
@@ -17,20 +17,31 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The point in time of a packed MS-DOS date and time, taken as local time
+// with daylight saving as the zone has it then. Nothing for 0, which names
+// no date, or a local time that does not exist.
+std::optional<std::time_t> dosDateTimeToPoint(uint32_t packed) noexcept {
+  if (packed == 0) return std::nullopt;
+  const uint32_t date = packed >> 16;
+  const uint32_t time = packed & 0xFFFF;
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(1980 + (date >> 9)) - 1900;
+  fields.tm_mon = static_cast<int>(date >> 5 & 15) - 1;
+  fields.tm_mday = static_cast<int>(date & 31);
+  fields.tm_hour = static_cast<int>(time >> 11);
+  fields.tm_min = static_cast<int>(time >> 5 & 63);
+  fields.tm_sec = static_cast<int>((time & 31) * 2);
+  fields.tm_isdst = -1;
+  const std::time_t point = std::mktime(&fields);
+  if (point == static_cast<std::time_t>(-1)) return std::nullopt;
+  return point;
+}
+
 [[noreturn]] void raiseFileError(const char* what, const std::string& path, int error) {
   raiseFailure(kFileError, describeSystemError(what, path, error));
 }
 
 }  // namespace
-
-std::string currentDirectory() {
-  std::vector<char> buffer(PATH_MAX);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) raiseFailure(kFileError, describeSystemError("read", ".", errno));
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
 
 DirectoryStatus makeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return DirectoryStatus::kMade;
@@ -49,8 +60,8 @@ bool isRegularFile(const std::string& path) {
 OutputFile::~OutputFile() { closeQuietly(); }
 
 void OutputFile::closeQuietly() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
 }
 
 bool OutputFile::createNew(const std::string& path) {
@@ -59,7 +70,7 @@ bool OutputFile::createNew(const std::string& path) {
     if (errno == EEXIST) return false;
     raiseFileError("create", path, errno);
   }
-  fd_ = fd;
+  handle_ = fd;
   path_ = path;
   return true;
 }
@@ -73,7 +84,7 @@ void OutputFile::createOrTruncate(const std::string& path) {
   // new bytes in front of old ones.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) raiseFileError("create", path, errno);
-  fd_ = fd;
+  handle_ = fd;
   path_ = path;
   struct stat info;
   if (::fstat(fd, &info) != 0) raiseFileError("create", path, errno);
@@ -91,30 +102,34 @@ void OutputFile::writeContent(std::string_view bytes) {
   // ten times as long as writing it. The blocks are reserved beyond the
   // end of the file, whose length still grows only with what is written.
   if (cutToNothing_ && !bytes.empty())
-    ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
+    ::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) raiseFileError("write", path_, n < 0 ? errno : EIO);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-void OutputFile::setModificationTime(std::time_t when) noexcept {
-  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  ::futimens(fd_, times);
+void OutputFile::setModificationTime(uint32_t dosDateTime) noexcept {
+  const std::optional<std::time_t> when = dosDateTimeToPoint(dosDateTime);
+  if (!when) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, {*when, 0}};
+  ::futimens(static_cast<int>(handle_), times);
 }
 
 void OutputFile::close() {
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = static_cast<int>(handle_);
+  handle_ = kNoHandle;
   if (::close(fd) != 0 && errno != EINTR) raiseFileError("close", path_, errno);
 }
 
-bool setModificationTime(const std::string& path, std::time_t when) noexcept {
+bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept {
+  const std::optional<std::time_t> when = dosDateTimeToPoint(dosDateTime);
+  if (!when) return false;
   // One call on the path does what opening the file, setting its time and
   // closing it again would do.
-  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  const timespec times[2] = {{0, UTIME_OMIT}, {*when, 0}};
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 

@@ -1,20 +1,17 @@
-// File-system calls of the tool, behind one small interface so that another
-// platform can bring its own implementation. Paths are 8-bit text with "/"
-// as the separator.
+// File-system calls of the tool, behind one small interface with one
+// implementation file per platform. Paths are 8-bit text in the code page
+// with the system's separators (path_rules.h).
 #pragma once
 
 #include <cstddef>
-#include <ctime>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quill::platform {
 
-// The current directory, absolute. Raises FileError when it cannot be read.
-std::string currentDirectory();
-
 enum class DirectoryStatus {
-  kMade,           // the directory was made, mode 0777 less the umask
+  kMade,           // the directory was made (POSIX: mode 0777 less the umask)
   kExisted,        // a directory (or a link to one) was there already
   kParentMissing,  // a level above it does not exist
   kFailed,         // anything else: a file in the way, no permission, ...
@@ -23,7 +20,8 @@ enum class DirectoryStatus {
 // Makes one directory level; its parent must exist.
 DirectoryStatus makeDirectory(const std::string& path);
 
-// True when the path names a regular file, following symbolic links.
+// True when the path names a regular file, following symbolic links (on
+// Windows: anything but a directory or a device).
 bool isRegularFile(const std::string& path);
 
 // An open file that the caller writes and closes.
@@ -34,7 +32,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // closes the file if still open, ignoring failures
 
-  // Creates the file only when nothing stands at the path (O_EXCL).
+  // Creates the file, opened for reading and writing and not shared, only
+  // when nothing stands at the path.
   // Gives false when something does (a file, a directory, a link);
   // raises FileError for every other reason.
   bool createNew(const std::string& path);
@@ -46,22 +45,26 @@ class OutputFile {
   // Writes the file's whole content, repeating short writes. Raises
   // FileError on failure; the file then holds the bytes written until then.
   void writeContent(std::string_view bytes);
-  // Sets the modification time, leaving the access time; ignores failures.
-  void setModificationTime(std::time_t when) noexcept;
+  // Sets the last-write time, leaving the access (and creation) time, to
+  // a packed MS-DOS date and time taken as local time, the way the system
+  // converts local times; ignores failures. 0, which names no date,
+  // changes nothing.
+  void setModificationTime(uint32_t dosDateTime) noexcept;
   // Closes the file. Raises FileError when closing reports a failure.
   void close();
   // Closes the file if it is open, ignoring failures.
   void closeQuietly() noexcept;
 
  private:
-  int fd_ = -1;
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;  // a descriptor, or a Windows HANDLE
   std::string path_;
   bool cutToNothing_ = false;  // an existing file whose content was cut
 };
 
-// Sets the modification time of the file at the path (following links),
-// leaving its access time. Gives false when the time cannot be set: a
-// missing file, or one this user may not date.
-bool setModificationTime(const std::string& path, std::time_t when) noexcept;
+// The same for the existing file at the path (following links; on Windows
+// opened for writing only and not shared). Gives false when the time
+// cannot be set: no date, a missing file, or one this user may not date.
+bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept;
 
 }  // namespace quill::platform

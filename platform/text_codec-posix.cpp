@@ -51,8 +51,6 @@ void selectCodePage() {
   asciiTransparent = checkAsciiTransparent();
 }
 
-std::string codePageName() { return nl_langinfo(CODESET); }
-
 std::wstring toWide(std::string_view text) {
   std::wstring wide;
   wide.reserve(text.size());
@@ -88,12 +86,6 @@ std::wstring toWide(std::string_view text) {
   return wide;
 }
 
-bool holdsRawBytes(std::wstring_view text) {
-  for (const wchar_t c : text)
-    if (isRawByteChar(c)) return true;
-  return false;
-}
-
 std::string toNarrow(std::wstring_view text) {
   std::string narrow;
   narrow.reserve(text.size());
@@ -123,87 +115,17 @@ std::string toNarrow(std::wstring_view text) {
   return narrow;
 }
 
-namespace {
+bool codePageIsAsciiTransparent() noexcept { return asciiTransparent; }
 
-// Printable ASCII other than the backslash: such a byte is its own
-// character in every code page the tool runs in, and is shown as it is.
-bool isPlainPrintable(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '\\'; }
-
-bool isControlChar(wchar_t c) { return (c >= 0 && c < 0x20) || (c >= 0x7F && c <= 0x9F); }
-
-void appendOctalBytes(std::string_view bytes, TextSink& sink) {
-  for (const char byte : bytes) {
-    const unsigned value = static_cast<unsigned char>(byte);
-    const char escape[4] = {'\\', static_cast<char>('0' + (value >> 6)),
-                            static_cast<char>('0' + ((value >> 3) & 7)),
-                            static_cast<char>('0' + (value & 7))};
-    sink.append(std::string_view(escape, sizeof escape));
-  }
-}
-
-}  // namespace
-
-std::string escapeControlChars(std::string_view text) {
-  // The common case, plain printable ASCII, needs no decoding.
-  const auto plain = [](char byte) { return isPlainPrintable(static_cast<unsigned char>(byte)); };
-  if (std::all_of(text.begin(), text.end(), plain)) return std::string(text);
-  StringSink sink;
-  sink.text.reserve(text.size() + 16);
-  escapeControlChars(text, sink);
-  return std::move(sink.text);
-}
-
-void escapeControlChars(std::string_view text, TextSink& sink) {
+DecodedChar decodeFirstChar(std::string_view text) noexcept {
+  // A fresh state for every character: the code pages the tool runs in
+  // keep none between characters.
   std::mbstate_t state{};
-  size_t passed = 0;  // the bytes up to here are handed to the sink
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    bool shownAsIs = false;
-    bool backslash = false;
-    if (asciiTransparent && byte < 0x80) {
-      shownAsIs = isPlainPrintable(byte);
-      backslash = byte == '\\';
-    } else {
-      wchar_t c = 0;
-      const size_t used = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
-      if (used == 0) {
-        state = {};  // a zero byte: a control character of one byte
-      } else if (used > text.size() - i) {
-        state = {};  // the byte begins no character; the next one is tried afresh
-      } else {
-        length = used;
-        shownAsIs = !isControlChar(c) && c != L'\\';
-        backslash = c == L'\\';
-      }
-    }
-    if (!shownAsIs) {
-      if (i > passed) sink.append(text.substr(passed, i - passed));
-      if (backslash) {
-        sink.append("\\\\");
-      } else {
-        appendOctalBytes(text.substr(i, length), sink);
-      }
-      passed = i + length;
-    }
-    i += length;
-  }
-  if (text.size() > passed) sink.append(text.substr(passed));
-}
-
-std::string asciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  wchar_t c = 0;
+  const size_t used = std::mbrtowc(&c, text.data(), text.size(), &state);
+  if (used == 0) return {1, true, 0};            // a zero byte
+  if (used > text.size()) return {1, false, 0};  // begins no character
+  return {used, true, static_cast<char32_t>(c)};
 }
 
 }  // namespace quill::platform

@@ -1,29 +1,44 @@
-// Conversions between 8-bit text in the environment's code page and wide
-// text. They never fail and lose no byte: a byte that does not begin a
-// valid character becomes U+DC00 + byte (U+DC80 to U+DCFF for the bytes
-// above 127) on the way to wide text and the same byte again on the way
-// back; a character that the code page cannot represent becomes "?".
+// Conversions between 8-bit text in the code page and wide text, and the
+// text helpers that depend on the code page. One implementation file per
+// platform, text_codec.cpp for what does not depend on it.
+//
+// POSIX systems: the code page is the LC_CTYPE character set (UTF-8 in the
+// C locale). The conversions never fail and lose no byte: a byte that does
+// not begin a valid character becomes U+DC00 + byte (U+DC80 to U+DCFF for
+// the bytes above 127) on the way to wide text and the same byte again on
+// the way back; a character that the code page cannot represent becomes
+// "?". Windows: the ANSI code page, converted with no flags and no default
+// character of the tool's own, so the system's standard fallback applies.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quill::platform {
 
-// Takes the character set from the environment's LC_CTYPE; when that is
-// plain ASCII (the "C" or "POSIX" locale) UTF-8 is used instead. Call once
-// at start, before any conversion.
+// Fixes the code page: on POSIX systems the character set of the
+// environment's LC_CTYPE, UTF-8 instead of plain ASCII (the "C" or "POSIX"
+// locale); on Windows the ANSI code page. Call once at start, before any
+// conversion.
 void selectCodePage();
-
-// The name of the character set in use, e.g. "UTF-8" or "GBK".
-std::string codePageName();
 
 std::wstring toWide(std::string_view text);
 std::string toNarrow(std::wstring_view text);
 
-// True when the wide text holds a stand-in for a byte that formed no
-// character.
-bool holdsRawBytes(std::wstring_view text);
+// True when every byte below 0x80 is the ASCII character of that value and
+// never begins a longer one, as in every code page but stateful ones.
+bool codePageIsAsciiTransparent() noexcept;
+
+// The first character of a non-empty text: its length in bytes, and its
+// value when its bytes form a character of the code page (valid false and
+// length 1 for a byte that begins none). Allocates nothing.
+struct DecodedChar {
+  std::size_t length;
+  bool valid;
+  char32_t value;
+};
+DecodedChar decodeFirstChar(std::string_view text) noexcept;
 
 // Receives a text in consecutive pieces.
 class TextSink {

@@ -1,13 +1,14 @@
 #include "group_path.h"
 
 #include "look_alikes.h"
+#include "path_rules.h"
 #include "text_codec.h"
 
 namespace quill::pack {
 namespace {
 
 wchar_t originalOf(wchar_t c) {
-  if (c == L'/') return L';';
+  if (c == static_cast<wchar_t>(platform::kPathSeparator)) return L';';
   // Each look-alike stands for exactly one character, so one pass restores
   // them all.
   for (const LookAlike& row : kLookAlikes) {

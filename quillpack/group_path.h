@@ -8,8 +8,9 @@
 namespace quill::pack {
 
 // The group path for a file in relativeDir, the directory below the
-// source directory with "/" between levels ("" at the top level, which
-// gives ""). Every "/" becomes ";", and each full-width or typographic
+// source directory with the platform's separator between levels ("" at
+// the top level, which gives ""). Every separator ("/", on Windows "\")
+// becomes ";", and each full-width or typographic
 // look-alike that extraction puts in place of a character reserved in file
 // names becomes that character again. Works on characters of the
 // environment's code page, so no byte of a double-byte character is taken

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "pack_library.h"
@@ -20,12 +21,7 @@ void reportFailure(const std::string& message) {
   std::fputc('\n', stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  quill::platform::selectCodePage();
-  // A closed pipe shows as a failed write, not as death by signal.
-  std::signal(SIGPIPE, SIG_IGN);
+int runQuillpack(int argc, const char* const* argv) {
   if (argc != 3) {
     std::fputs("Usage:quillpack LibraryFile SourceDir\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -49,3 +45,25 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line comes as UTF-16; the arguments are taken as 8-bit text
+// in the ANSI code page, converted with no flags.
+int wmain(int argc, wchar_t** argv) {
+  quill::platform::selectCodePage();
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(quill::platform::toNarrow(argv[i]));
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  return runQuillpack(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+  quill::platform::selectCodePage();
+  // A closed pipe shows as a failed write, not as death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  return runQuillpack(argc, argv);
+}
+#endif

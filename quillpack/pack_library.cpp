@@ -25,14 +25,11 @@ void writeProgress(const std::string& line) {
 
 }  // namespace
 
-std::optional<std::string> localTimeText(std::time_t when) {
-  std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
-  const long year = local.tm_year + 1900L;
-  if (year < 1 || year > 9999) return std::nullopt;
+std::optional<std::string> localTimeText(const LocalTime& when) {
+  if (when.year < 1 || when.year > 9999) return std::nullopt;
   char text[32];
-  std::snprintf(text, sizeof text, "%04ld-%02d-%02d %02d:%02d:%02d", year, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(when.year), when.month,
+                when.day, when.hour, when.minute, when.second);
   return std::string(text);
 }
 
@@ -43,7 +40,8 @@ void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
     const std::string path = joinPath(sourceDir, file.relativePath);
     const SourceContent content = readSourceFile(path);
     const std::string groupPath = groupPathFromDirectory(file.relativeDir);
-    const std::optional<std::string> modified = localTimeText(content.modified);
+    const std::optional<std::string> modified =
+        content.modified ? localTimeText(*content.modified) : std::optional<std::string>();
     AddFuncToLibrary(writer.get(), file.name.c_str(), groupPath.c_str(),
                      modified ? modified->c_str() : nullptr, content.bytes.data(), content.bytes.size());
     // The path holds the tree's file names, which may hold any bytes.

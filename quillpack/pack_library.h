@@ -1,15 +1,16 @@
 // quillpack's run: a tree of ".qef" files packed into one function library.
 #pragma once
 
-#include <ctime>
 #include <optional>
 #include <string>
 
+#include "source_access.h"
+
 namespace quill::pack {
 
-// 'YYYY-MM-DD HH:MM:SS' of the point in time in the environment's time
-// zone; nothing when it has no such local time in the years 1 to 9999.
-std::optional<std::string> localTimeText(std::time_t when);
+// 'YYYY-MM-DD HH:MM:SS' of the local time; nothing when it lies outside
+// the years 1 to 9999.
+std::optional<std::string> localTimeText(const LocalTime& when);
 
 // Writes the library at libraryFile from every ".qef" file below
 // sourceDir (see listSourceFiles), one function each in byte order of the

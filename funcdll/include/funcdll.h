@@ -10,15 +10,14 @@
 #ifndef QUILL_FUNCDLL_H
 #define QUILL_FUNCDLL_H
 
-#include "quill_api.h"
-
 #include <stddef.h>
 #include <stdint.h>
+
+#include "quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
 
 /* One function. The layout is binding: callers read the fields in place. */
 typedef struct FuncEntry {

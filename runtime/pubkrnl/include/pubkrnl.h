@@ -11,7 +11,6 @@
 extern "C" {
 #endif
 
-
 /* The process-wide runtime state: made on the first call, the same value on
  * every call, never released. Never raises. */
 PUBKRNL_API void* GetGlobalL(void);

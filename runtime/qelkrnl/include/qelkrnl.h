@@ -9,14 +9,13 @@
 #ifndef QUILL_QELKRNL_H
 #define QUILL_QELKRNL_H
 
-#include "quill_api.h"
-
 #include <stddef.h>
+
+#include "quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
 
 /* A new object with no fields. Raises OutOfMemory when no memory is left. */
 QELKRNL_API void* QEL_NewObject(void);

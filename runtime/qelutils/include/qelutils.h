@@ -10,14 +10,13 @@
 #ifndef QUILL_QELUTILS_H
 #define QUILL_QELUTILS_H
 
-#include "quill_api.h"
-
 #include <stdint.h>
+
+#include "quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
 
 /* Writes object to the file path, whole or not at all: the bytes go to a
  * new file in the same directory that gets the name path only once it is

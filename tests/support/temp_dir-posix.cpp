@@ -1,5 +1,3 @@
-#include "temp_dir.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "temp_dir.h"
 
 namespace quill::test {
 namespace {

@@ -1,5 +1,3 @@
-#include "file_system.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_system.h"
 #include "temp_dir.h"
 
 namespace quill::platform {
@@ -58,19 +57,39 @@ TEST_F(FileSystemTest, TruncatingADirectoryRaises) {
   EXPECT_ANY_THROW(file.createOrTruncate(root_));
 }
 
-TEST_F(FileSystemTest, ModificationTimeIsSetByDescriptorAndByPath) {
+uint32_t dos(int y, int mo, int d, int h, int mi, int s) {
+  return static_cast<uint32_t>(d + 32 * mo + 512 * (y - 1980)) << 16 |
+         static_cast<uint32_t>(s / 2 + 32 * mi + 2048 * h);
+}
+
+time_t modificationTime(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mtime : -1;
+}
+
+// The packed value is local time, with daylight saving as the zone has it
+// on that day; it is set through the open file and through the path alike.
+TEST_F(FileSystemTest, ModificationTimeIsTheDosValueTakenAsLocalTime) {
   const std::string path = root_ + "/t.qef";
+  ::setenv("TZ", "America/New_York", 1);
+  ::tzset();
   OutputFile file;
   file.createOrTruncate(path);
-  file.setModificationTime(1'000'000'000);
+  file.setModificationTime(dos(2021, 3, 4, 9, 15, 50));  // EST: 14:15:50 UTC
   file.close();
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1'000'000'000);
-  EXPECT_TRUE(setModificationTime(path, 1'100'000'000));
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1'100'000'000);
-  EXPECT_FALSE(setModificationTime(root_ + "/missing", 1));
+  EXPECT_EQ(modificationTime(path), 1614867350);
+  EXPECT_TRUE(setModificationTime(path, dos(2021, 7, 4, 12, 0, 0)));  // EDT: 16:00:00 UTC
+  EXPECT_EQ(modificationTime(path), 1625414400);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_TRUE(setModificationTime(path, dos(2021, 3, 4, 9, 15, 50)));
+  EXPECT_EQ(modificationTime(path), 1614849350);
+  // 0 names no date: nothing changes.
+  EXPECT_FALSE(setModificationTime(path, 0));
+  EXPECT_EQ(modificationTime(path), 1614849350);
+  EXPECT_FALSE(setModificationTime(root_ + "/missing", dos(2021, 3, 4, 9, 15, 50)));
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

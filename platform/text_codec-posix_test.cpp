@@ -1,6 +1,5 @@
-#include "text_codec.h"
-
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "text_codec.h"
 
 namespace quill::platform {
 namespace {
@@ -33,7 +33,7 @@ TEST_F(TextCodecUtf8, EveryByteSequenceComesBackUnchanged) {
 TEST(TextCodec, TheCLocaleSelectsUtf8AndKeepsEveryByte) {
   ::setenv("LC_ALL", "C", 1);
   selectCodePage();
-  EXPECT_EQ(codePageName(), "UTF-8");
+  EXPECT_EQ(std::string(nl_langinfo(CODESET)), "UTF-8");
   for (const std::string& bytes : kByteSequences) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
   EXPECT_EQ(toWide("a\xEF\xBC\x8F\x80"), (std::wstring{L'a', 0xFF0F, static_cast<wchar_t>(0xDC80)}));
   ::unsetenv("LC_ALL");
@@ -77,7 +77,7 @@ class EscapeControlChars : public ::testing::Test {
     if (std::setlocale(LC_CTYPE, locale) == nullptr) return false;
     ::setenv("LC_ALL", locale, 1);
     selectCodePage();
-    return codePageName() == codePage;
+    return std::string(nl_langinfo(CODESET)) == codePage;
   }
 
   static void expectShown(const std::vector<Case>& cases) {

@@ -1,5 +1,3 @@
-#include "atomic_file.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -12,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "atomic_file.h"
 #include "failure.h"
 
 namespace quill::runtime {

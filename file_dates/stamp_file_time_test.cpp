@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 
 #include "serial_date.h"
@@ -39,21 +37,6 @@ TEST(PackDosDateTime, RoundsToTheMillisecondThenDropsTheFraction) {
       {1e300, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(packDosDateTime(c.timeStamp), c.packed) << c.timeStamp;
-}
-
-TEST(DosDateTimeToPoint, TakesThePackedValueAsLocalTime) {
-  ::setenv("TZ", "America/New_York", 1);
-  ::tzset();
-  // 2021-03-04 09:15:50 EST is 14:15:50 UTC.
-  EXPECT_EQ(dosDateTimeToPoint(dos(2021, 3, 4, 9, 15, 50)), std::time_t{1614867350});
-  // 2021-07-04 12:00:00 EDT is 16:00:00 UTC.
-  EXPECT_EQ(dosDateTimeToPoint(dos(2021, 7, 4, 12, 0, 0)), std::time_t{1625414400});
-  EXPECT_EQ(dosDateTimeToPoint(0), std::nullopt);
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  EXPECT_EQ(dosDateTimeToPoint(dos(2021, 3, 4, 9, 15, 50)), std::time_t{1614849350});
-  ::unsetenv("TZ");
-  ::tzset();
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "file_system.h"
@@ -17,13 +15,10 @@ namespace quill {
 // values outside the years 1 to 9999.
 uint32_t packDosDateTime(double timeStamp) noexcept;
 
-// The point in time of a packed value, taken as local time. Nothing for 0,
-// which names no date.
-std::optional<std::time_t> dosDateTimeToPoint(uint32_t packed) noexcept;
-
-// Sets the last-write time of the file at the path from the stamp. Reports
-// nothing: a file that cannot be opened or a stamp that names no date
-// leaves the file as it is.
+// Sets the last-write time of the file at the path from the stamp, the
+// packed value taken as local time (platform::setModificationTime).
+// Reports nothing: a file that cannot be opened or a stamp that names no
+// date leaves the file as it is.
 void stampFileTime(const std::string& path, double timeStamp) noexcept;
 
 // The same for a file the caller still holds open.

@@ -1,0 +1,178 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "library_file.h"
+#include "text_codec.h"
+
+namespace quill::funcdll {
+namespace {
+
+// The lock bytes of the reader slots in the shared-memory file of a
+// write-ahead log, as SQLite's own locking lays them out on Windows too:
+// the lock area begins at byte 120, the five reader slots are its locks 3
+// to 7.
+constexpr DWORD kReaderSlotsOffset = 120 + 3;
+constexpr DWORD kReaderSlotCount = 5;
+
+// How often a temporary name that is taken already is tried anew.
+constexpr unsigned kTemporaryAttempts = 100;
+
+[[noreturn]] void raiseCannotOpen(const char* fileName, DWORD error) {
+  raiseFailure(kLibraryFileError,
+               describeSystemError("open function library", fileName, static_cast<int>(error)));
+}
+
+[[noreturn]] void raiseNotRegular(const char* fileName) {
+  raiseFailure(kLibraryFileError,
+               "Cannot open function library \"" + std::string(fileName) + "\": not a regular file");
+}
+
+// SQLite's file layer takes and gives names in UTF-8 on Windows.
+std::wstring wideOfUtf8(std::string_view text) {
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
+  if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string utf8Of(std::wstring_view wide) {
+  const int size = static_cast<int>(wide.size());
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// A name that Windows resolves against the current directory of the
+// current drive. One that begins with a separator ("\x", "/x", a share
+// "\\server\share") or with a drive ("C:\x", and "C:x", which is relative
+// to the drive's own current directory) is not: ".\" in front of it would
+// name another file.
+bool isRelativeToCurrentDirectory(std::wstring_view name) {
+  if (name.empty()) return true;
+  if (name[0] == L'\\' || name[0] == L'/') return false;
+  const bool letter = (name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z');
+  return !(letter && name.size() >= 2 && name[1] == L':');
+}
+
+}  // namespace
+
+void checkLibraryFile(const char* fileName) {
+  const std::wstring wide = platform::toWide(fileName);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) raiseCannotOpen(fileName, ::GetLastError());
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) raiseNotRegular(fileName);
+  // Opened as SQLite opens it, so that a refusal (no permission, a file
+  // another program holds without sharing it) is reported with the
+  // system's reason, which SQLite words only as "unable to open database
+  // file". A device name ("NUL", "COM1") passes the attribute test and
+  // shows here.
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) raiseCannotOpen(fileName, ::GetLastError());
+  const DWORD type = ::GetFileType(file);
+  ::CloseHandle(file);
+  if (type != FILE_TYPE_DISK) raiseNotRegular(fileName);
+}
+
+bool WalReaderSlots::hold(const std::string& path, int waitMs) {
+  release();
+  // A link is not followed, and anything but a regular file counts as no
+  // shared memory, as on POSIX systems.
+  const HANDLE file = ::CreateFileW(wideOfUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;  // no shared memory: no writer is at work
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file, &information) == 0 ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    ::CloseHandle(file);
+    return true;
+  }
+  // Sleep(1) lasts a tick of the system clock, often 15.6 ms: the wait is
+  // measured by the clock, not counted in pauses.
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(waitMs > 0 ? waitMs : 0);
+  for (;;) {
+    OVERLAPPED where{};
+    where.Offset = kReaderSlotsOffset;
+    if (::LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, kReaderSlotCount, 0, &where) != 0) break;
+    if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= deadline) {
+      ::CloseHandle(file);
+      return false;
+    }
+    ::Sleep(1);
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+void WalReaderSlots::release() noexcept {
+  // Closing the handle drops its locks.
+  if (handle_ != kNoHandle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNoHandle;
+}
+
+std::string createTemporaryBeside(const std::string& path) {
+  const unsigned long process = ::GetCurrentProcessId();
+  for (unsigned attempt = 1;; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%lx-%u", process, attempt);
+    std::string name = path + suffix;
+    // Made new, so that no file of another writer is taken over.
+    const HANDLE file = ::CreateFileW(platform::toWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      return name;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS || attempt == kTemporaryAttempts) {
+      raiseFailure(kLibraryFileError,
+                   describeSystemError("create function library", path, static_cast<int>(error)));
+    }
+  }
+}
+
+Replacement replaceDurably(const std::string& temporary, const std::string& target) noexcept {
+  try {
+    const std::wstring from = platform::toWide(temporary);
+    const std::wstring to = platform::toWide(target);
+    // The move must not become durable before the data it points to:
+    // MOVEFILE_WRITE_THROUGH waits for the move, not for the file's data.
+    const HANDLE file = ::CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {static_cast<int>(::GetLastError()), false};
+    const DWORD flushError = ::FlushFileBuffers(file) != 0 ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(file);
+    if (flushError != ERROR_SUCCESS) return {static_cast<int>(flushError), false};
+    // A directory at target is refused by the move itself.
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      return {static_cast<int>(::GetLastError()), true};
+    }
+    return {};
+  } catch (...) {
+    // No memory for the wide names.
+    return {ERROR_NOT_ENOUGH_MEMORY, false};
+  }
+}
+
+void removeFile(const std::string& path) noexcept {
+  try {
+    ::DeleteFileW(platform::toWide(path).c_str());
+  } catch (...) {
+    // Without memory for the wide name there is no removing the file.
+  }
+}
+
+std::string sqliteFileName(const char* path) {
+  std::wstring name = platform::toWide(path);
+  if (isRelativeToCurrentDirectory(name)) name.insert(0, L".\\");
+  return utf8Of(name);
+}
+
+}  // namespace quill::funcdll

@@ -1,0 +1,146 @@
+#include "console.h"
+
+#include <cstring>
+
+#include "failure.h"
+#include "std_streams.h"
+#include "system_error.h"
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+constexpr size_t kOutBufferSize = 64 * 1024;
+
+struct OutState {
+  char buffer[kOutBufferSize];
+  size_t pending = 0;
+  bool lineBuffered = false;
+};
+
+struct InState {
+  char buffer[4096];
+  size_t start = 0;
+  size_t end = 0;
+  bool atEnd = false;
+};
+
+OutState out;
+InState in;
+
+bool outIsTerminal() {
+  static const bool terminal = isStreamTerminal(StdStream::kOut);
+  return terminal;
+}
+
+[[noreturn]] void raiseConsoleError(const char* what, int error) {
+  raiseFailure(kConsoleError, std::string("Cannot ") + what + ": " + systemErrorText(error));
+}
+
+// Writes all of the bytes; false, with the error code, when the stream
+// refuses them.
+bool writeAll(StdStream stream, const char* bytes, size_t size, int* error) noexcept {
+  while (size > 0) {
+    const size_t written = writeToStream(stream, bytes, size, error);
+    if (written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Writes the pending bytes; on failure they are dropped, since they can
+// never be delivered, and the failure is raised.
+void writePending() {
+  int error = 0;
+  const bool written = writeAll(StdStream::kOut, out.buffer, out.pending, &error);
+  out.pending = 0;
+  if (!written) raiseConsoleError("write to standard output", error);
+}
+
+// Refills the input buffer; false at the end of input.
+bool fillInput() {
+  if (in.atEnd) return false;
+  int error = 0;
+  const long n = readFromStream(StdStream::kIn, in.buffer, sizeof in.buffer, &error);
+  if (n < 0) raiseConsoleError("read from standard input", error);
+  in.start = 0;
+  in.end = static_cast<size_t>(n);
+  if (n == 0) in.atEnd = true;
+  return n > 0;
+}
+
+}  // namespace
+
+void initConsole() {
+  prepareStdStreams();
+  out.lineBuffered = outIsTerminal();
+}
+
+void writeOut(std::string_view text) {
+  while (!text.empty()) {
+    if (out.pending == kOutBufferSize) writePending();
+    const size_t room = kOutBufferSize - out.pending;
+    const size_t take = text.size() < room ? text.size() : room;
+    std::memcpy(out.buffer + out.pending, text.data(), take);
+    out.pending += take;
+    text.remove_prefix(take);
+  }
+  if (out.lineBuffered && out.pending > 0 && std::memchr(out.buffer, '\n', out.pending) != nullptr)
+    writePending();
+}
+
+std::string shownOnOut(std::string_view text) {
+  return outIsTerminal() ? escapeControlChars(text) : std::string(text);
+}
+
+void flushOut() {
+  if (out.pending > 0) writePending();
+}
+
+void dropPendingOut() noexcept { out.pending = 0; }
+
+std::string readAnswerLine() {
+  flushOut();
+  std::string line;
+  for (;;) {
+    if (in.start == in.end && !fillInput()) break;
+    const char* begin = in.buffer + in.start;
+    const size_t available = in.end - in.start;
+    const void* newline = std::memchr(begin, '\n', available);
+    if (newline != nullptr) {
+      const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - begin);
+      line.append(begin, length);
+      in.start += length + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    line.append(begin, available);
+    in.start = in.end;
+  }
+  // The last line of the input may end without a line break.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void writeErr(std::string_view text) noexcept {
+  // In pieces through a buffer on the stack, converted to the console's
+  // character set on the way; no memory is needed.
+  char piece[1024];
+  while (!text.empty()) {
+    const size_t take = text.size() < sizeof piece ? text.size() : sizeof piece;
+    std::memcpy(piece, text.data(), take);
+    toReportCodePage(piece, take);
+    int error = 0;
+    if (!writeAll(StdStream::kErr, piece, take, &error)) return;
+    text.remove_prefix(take);
+  }
+}
+
+void salvagePendingOut() noexcept {
+  int error = 0;
+  writeAll(StdStream::kOut, out.buffer, out.pending, &error);
+  out.pending = 0;
+}
+
+}  // namespace quill::platform

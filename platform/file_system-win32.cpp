@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include "failure.h"
+#include "file_system.h"
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+std::wstring widePath(const std::string& path) { return toWide(path); }
+
+[[noreturn]] void raiseFileError(const char* what, const std::string& path, DWORD error) {
+  raiseFailure(kFileError, describeSystemError(what, path, static_cast<int>(error)));
+}
+
+bool isDirectory(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The packed MS-DOS date and time as a file time, taking it as local time
+// the way the system converts local file times.
+bool dosToFileTime(uint32_t packed, FILETIME* utc) {
+  FILETIME local{};
+  return ::DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF),
+                                 &local) != 0 &&
+         ::LocalFileTimeToFileTime(&local, utc) != 0;
+}
+
+HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+}  // namespace
+
+DirectoryStatus makeDirectory(const std::string& path) {
+  const std::wstring wide = widePath(path);
+  if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return DirectoryStatus::kMade;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) return DirectoryStatus::kParentMissing;
+  if (error == ERROR_ALREADY_EXISTS && isDirectory(wide)) return DirectoryStatus::kExisted;
+  // A drive root ("C:\") cannot be made and exists as a directory.
+  if (error == ERROR_ACCESS_DENIED && isDirectory(wide)) return DirectoryStatus::kExisted;
+  return DirectoryStatus::kFailed;
+}
+
+bool isRegularFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+OutputFile::~OutputFile() { closeQuietly(); }
+
+void OutputFile::closeQuietly() noexcept {
+  if (handle_ != kNoHandle) ::CloseHandle(handleOf(handle_));
+  handle_ = kNoHandle;
+}
+
+bool OutputFile::createNew(const std::string& path) {
+  // Not shared with other openers while it is open.
+  const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    raiseFileError("create", path, error);
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  path_ = path;
+  return true;
+}
+
+void OutputFile::createOrTruncate(const std::string& path) {
+  // A new file, or the existing one cut to length zero; a read-only file
+  // refuses it.
+  const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) raiseFileError("create", path, ::GetLastError());
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  path_ = path;
+}
+
+void OutputFile::writeContent(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (::WriteFile(handleOf(handle_), bytes.data(), chunk, &written, nullptr) == 0 || written == 0) {
+      const DWORD error = ::GetLastError();
+      raiseFileError("write", path_, error != 0 ? error : ERROR_WRITE_FAULT);
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void OutputFile::setModificationTime(uint32_t dosDateTime) noexcept {
+  FILETIME when{};
+  if (dosToFileTime(dosDateTime, &when)) ::SetFileTime(handleOf(handle_), nullptr, nullptr, &when);
+}
+
+void OutputFile::close() {
+  const HANDLE handle = handleOf(handle_);
+  handle_ = kNoHandle;
+  if (::CloseHandle(handle) == 0) raiseFileError("close", path_, ::GetLastError());
+}
+
+bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept {
+  FILETIME when{};
+  if (!dosToFileTime(dosDateTime, &when)) return false;
+  // The existing file, opened for writing only and not shared.
+  const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool set = ::SetFileTime(handle, nullptr, nullptr, &when) != 0;
+  ::CloseHandle(handle);
+  return set;
+}
+
+}  // namespace quill::platform

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "path_rules.h"
+
+namespace quill::platform {
+namespace {
+
+TEST(PathRules, NormalizesLexically) {
+  EXPECT_EQ(normalizePath("", "/c"), "/c");
+  EXPECT_EQ(normalizePath("a//./b/../c", "/c"), "/c/a/c");
+  EXPECT_EQ(normalizePath("/../../x", "/c"), "/x");
+  EXPECT_EQ(normalizePath("/", "/c"), "/");
+}
+
+TEST(PathRules, BackslashCharactersBecomeSeparatorsAndTheDirectoryEndsAtTheLast) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  EXPECT_EQ(withPlatformSeparators("out\\a\\b.qef"), "out/a/b.qef");
+  EXPECT_EQ(directoryPartOf("out/a/b:c.qef"), "out/a/");
+  EXPECT_EQ(directoryPartOf("/x.qef"), "/");
+}
+
+TEST(PathRules, ContainmentComparesLevelByLevel) {
+  const struct {
+    const char* pathName;
+    const char* path;
+    bool contained;
+  } cases[] = {
+      {"out", "out/a/b.qef", true},
+      {"out", "out/../out/b.qef", true},
+      {"out", "out/../b.qef", false},
+      {"out", "out/../out2/b.qef", false},
+      {"/w/out", "/w/out//x.qef", true},
+      {"out", "/w/out/x.qef", true},
+      {"", "/x.qef", false},
+      {"/", "//x.qef", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathContainment(c.pathName, "/w").contains(c.path), c.contained) << c.pathName << " " << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace quill::platform

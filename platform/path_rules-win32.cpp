@@ -1,0 +1,85 @@
+#include <windows.h>
+
+#include "failure.h"
+#include "path_rules.h"
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+// The absolute form the system resolves a path to: "." and ".." applied,
+// "/" read as "\", the drive or share of the current directory supplied;
+// repeated separators are read as one. Empty for a path it cannot resolve.
+std::wstring fullPath(const std::string& path) {
+  const std::wstring wide = toWide(path.empty() ? std::string(".") : path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::wstring();
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  // Keep the two backslashes that begin a share name.
+  std::wstring collapsed;
+  for (size_t i = 0; i < full.size(); ++i) {
+    if (full[i] == L'\\' && i > 1 && full[i - 1] == L'\\') continue;
+    collapsed.push_back(full[i]);
+  }
+  return collapsed;
+}
+
+bool equalIgnoringCase(const wchar_t* a, const wchar_t* b, size_t length) {
+  return ::CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::string withPlatformSeparators(std::string path) { return path; }
+
+namespace {
+
+// Where the directory part of a path ends, character by character, so that
+// a trail byte with the value of "\" or ":" is never taken for one; and
+// whether the last character is a backslash.
+size_t directoryCut(std::string_view path, bool* lastIsSeparator) {
+  size_t cut = 0;
+  *lastIsSeparator = false;
+  for (size_t i = 0; i < path.size();) {
+    const DecodedChar c = decodeFirstChar(path.substr(i));
+    i += c.length;
+    *lastIsSeparator = c.valid && c.value == U'\\';
+    if (c.valid && (c.value == U'\\' || c.value == U':')) cut = i;
+  }
+  return cut;
+}
+
+}  // namespace
+
+std::string directoryPartOf(const std::string& path) {
+  bool lastIsSeparator = false;
+  return path.substr(0, directoryCut(path, &lastIsSeparator));
+}
+
+bool endsInSeparator(std::string_view path) {
+  bool lastIsSeparator = false;
+  directoryCut(path, &lastIsSeparator);
+  return lastIsSeparator;
+}
+
+PathContainment::PathContainment(std::string pathName, std::string) : wideBase_(fullPath(pathName)) {
+  // A root ("C:\", "\\server\share\") ends in its separator already.
+  if (!wideBase_.empty() && wideBase_.back() != L'\\') wideBase_.push_back(L'\\');
+}
+
+bool PathContainment::contains(const std::string& path) const {
+  if (wideBase_.empty()) return false;
+  const std::wstring full = fullPath(path);
+  // The file system compares names without regard to case.
+  return full.size() > wideBase_.size() && equalIgnoringCase(full.data(), wideBase_.data(), wideBase_.size());
+}
+
+}  // namespace quill::platform

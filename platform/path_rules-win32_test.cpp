@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "path_rules.h"
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+TEST(PathRules, BackslashAndColonEndTheDirectoryPartNotTheSlash) {
+  selectCodePage();
+  EXPECT_EQ(withPlatformSeparators("C:\\out\\a.qef"), "C:\\out\\a.qef");
+  EXPECT_EQ(directoryPartOf("C:\\out\\Math\\Calc.qef"), "C:\\out\\Math\\");
+  EXPECT_EQ(directoryPartOf("C:\\out\\x:y.qef"), "C:\\out\\x:");
+  EXPECT_EQ(directoryPartOf("out\\a/b.qef"), "out\\");
+  EXPECT_EQ(directoryPartOf("\\Calc.qef"), "\\");
+  EXPECT_TRUE(endsInSeparator("C:\\out\\"));
+  EXPECT_FALSE(endsInSeparator("C:"));
+  if (::GetACP() == 936) {
+    // A double-byte character whose trail byte has the value of "\".
+    EXPECT_EQ(directoryPartOf("out\\\x81\x5c.qef"), "out\\");
+    EXPECT_FALSE(endsInSeparator("out\\\x81\x5c"));
+  }
+}
+
+TEST(PathRules, ContainmentResolvesAsTheSystemDoesAndIgnoresCase) {
+  selectCodePage();
+  const struct {
+    const char* pathName;
+    const char* path;
+    bool contained;
+  } cases[] = {
+      {"C:\\out", "C:\\out\\Math\\Calc.qef", true},
+      {"C:\\out", "C:\\OUT\\Calc.qef", true},
+      {"c:\\Out\\", "C:\\out\\\\Calc.qef", true},
+      {"C:\\out", "C:/out/sub/Calc.qef", true},
+      {"C:\\out", "C:\\out\\..\\Calc.qef", false},
+      {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", true},
+      {"C:\\out", "C:\\out2\\Calc.qef", false},
+      {"C:\\out", "D:\\out\\Calc.qef", false},
+      {"C:\\", "C:\\\\Calc.qef", true},
+      {"\\\\server\\share\\out", "\\\\server\\share\\out\\Calc.qef", true},
+      {"\\\\server\\share\\out", "\\\\server\\share\\Calc.qef", false},
+      {"\\\\server\\share\\out", "\\\\SERVER\\Share\\OUT\\Calc.qef", true},
+      {"out", "out\\Calc.qef", true},
+      {"out", "out\\..\\..\\Calc.qef", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathContainment(c.pathName).contains(c.path), c.contained) << c.pathName << " " << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace quill::platform

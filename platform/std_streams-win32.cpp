@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include "std_streams.h"
+
+namespace quill::platform {
+namespace {
+
+DWORD handleId(StdStream stream) {
+  switch (stream) {
+    case StdStream::kIn:
+      return STD_INPUT_HANDLE;
+    case StdStream::kOut:
+      return STD_OUTPUT_HANDLE;
+    case StdStream::kErr:
+      break;
+  }
+  return STD_ERROR_HANDLE;
+}
+
+HANDLE handleOf(StdStream stream) { return ::GetStdHandle(handleId(stream)); }
+
+}  // namespace
+
+void prepareStdStreams() noexcept {}
+
+bool isStreamClosed(StdStream stream) noexcept {
+  const HANDLE handle = handleOf(stream);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+bool isStreamTerminal(StdStream stream) noexcept {
+  DWORD mode = 0;
+  return !isStreamClosed(stream) && ::GetConsoleMode(handleOf(stream), &mode) != 0;
+}
+
+std::size_t writeToStream(StdStream stream, const char* bytes, std::size_t size, int* error) noexcept {
+  if (isStreamClosed(stream)) {
+    *error = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD written = 0;
+  if (::WriteFile(handleOf(stream), bytes, chunk, &written, nullptr) == 0 || written == 0) {
+    const DWORD code = ::GetLastError();
+    *error = code != 0 ? static_cast<int>(code) : ERROR_WRITE_FAULT;
+    return 0;
+  }
+  return written;
+}
+
+long readFromStream(StdStream stream, char* bytes, std::size_t size, int* error) noexcept {
+  if (isStreamClosed(stream)) {
+    *error = ERROR_INVALID_HANDLE;
+    return -1;
+  }
+  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD read = 0;
+  if (::ReadFile(handleOf(stream), bytes, chunk, &read, nullptr) == 0) {
+    const DWORD code = ::GetLastError();
+    // A pipe whose writer has closed it reads as the end of the input.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+    *error = static_cast<int>(code);
+    return -1;
+  }
+  return static_cast<long>(read);
+}
+
+void toReportCodePage(char* bytes, std::size_t size) noexcept {
+  // The console shows its OEM code page; the report is ANSI text. The
+  // conversion keeps the length (a character either has its OEM byte or
+  // becomes a default one).
+  if (size > 0 && size <= 0xFFFFFFFFu) ::CharToOemBuffA(bytes, bytes, static_cast<DWORD>(size));
+}
+
+}  // namespace quill::platform

@@ -1,0 +1,70 @@
+#include <windows.h>
+
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+// The system's ANSI code page, fixed at start.
+UINT codePage = CP_ACP;
+
+// The length of the character that a UTF-8 lead byte begins, 1 for a byte
+// that begins none (the check of the whole sequence follows).
+size_t utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+}  // namespace
+
+void selectCodePage() { codePage = ::GetACP(); }
+
+bool codePageIsAsciiTransparent() noexcept {
+  // Every ANSI code page of Windows keeps the bytes below 0x80 as ASCII.
+  return true;
+}
+
+std::wstring toWide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string toNarrow(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  if (length > 0)
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+DecodedChar decodeFirstChar(std::string_view text) noexcept {
+  const unsigned char lead = static_cast<unsigned char>(text.front());
+  if (lead < 0x80) return {1, true, lead};
+  size_t length = 1;
+  if (codePage == CP_UTF8) {
+    length = utf8Length(lead);
+  } else if (::IsDBCSLeadByteEx(codePage, lead)) {
+    length = 2;
+  }
+  if (length > text.size()) return {1, false, 0};
+  wchar_t wide[2] = {};
+  const int made =
+      ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(length), wide, 2);
+  if (made <= 0) return {1, false, 0};
+  char32_t value = wide[0];
+  if (made == 2 && wide[0] >= 0xD800 && wide[0] < 0xDC00) {
+    value = 0x10000 + ((static_cast<char32_t>(wide[0]) - 0xD800) << 10) +
+            (static_cast<char32_t>(wide[1]) - 0xDC00);
+  }
+  return {length, true, value};
+}
+
+}  // namespace quill::platform

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "text_codec.h"
+
+namespace quill::platform {
+namespace {
+
+// The conversions are the system's own for its ANSI code page; these cases
+// hold in the code pages the tests run in (1252, and 936 for Chinese).
+TEST(TextCodec, ConvertsInTheAnsiCodePage) {
+  selectCodePage();
+  EXPECT_EQ(toWide("plain"), L"plain");
+  EXPECT_EQ(toNarrow(L"plain"), "plain");
+  if (::GetACP() == 1252) {
+    EXPECT_EQ(toWide("\xE9"), std::wstring(1, 0x00E9));
+    EXPECT_EQ(toNarrow(std::wstring(1, 0x00E9)), "\xE9");
+  }
+  if (::GetACP() == 936) {
+    EXPECT_EQ(toWide("\xA3\xAF"), std::wstring(1, 0xFF0F));  // FULLWIDTH SOLIDUS
+    EXPECT_EQ(toNarrow(std::wstring(1, 0xFF0F)), "\xA3\xAF");
+  }
+}
+
+TEST(TextCodec, EscapesTheControlsOfTheCodePage) {
+  selectCodePage();
+  EXPECT_EQ(escapeControlChars("a\x1b[2K\r"), "a\\033[2K\\015");
+  EXPECT_EQ(escapeControlChars("x\\y"), "x\\\\y");
+  if (::GetACP() == 1252) {
+    // 0x9B is a printable character in code page 1252, no control.
+    EXPECT_EQ(escapeControlChars("\x9B"), "\x9B");
+  }
+  if (::GetACP() == 936) {
+    // A whole double-byte character stays, also with a trail byte "\".
+    EXPECT_EQ(escapeControlChars("\x81\x5C"), "\x81\x5C");
+    EXPECT_EQ(escapeControlChars("\x81"), "\\201");
+  }
+}
+
+}  // namespace
+}  // namespace quill::platform

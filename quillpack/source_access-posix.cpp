@@ -1,0 +1,114 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "source_access.h"
+
+namespace quill::pack {
+namespace {
+
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(DIR* dir) : dir_(dir) {}
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  ~DirectoryHandle() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<LocalTime> localTimeOf(std::time_t when) {
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
+  return LocalTime{local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,          local.tm_min,     local.tm_sec};
+}
+
+}  // namespace
+
+bool endsWithSeparator(std::string_view path) { return !path.empty() && path.back() == '/'; }
+
+DirectoryListing listDirectory(const std::string& path) {
+  DirectoryListing listing;
+  DirectoryHandle dir(::opendir(path.c_str()));
+  if (dir.get() == nullptr) {
+    listing.failure = DirectoryListing::Failure::kOpen;
+    listing.error = errno;
+    return listing;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) {
+        listing.failure = DirectoryListing::Failure::kRead;
+        listing.error = errno;
+      }
+      return listing;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry& listed = listing.entries.emplace_back();
+    listed.name = name;
+    struct stat status {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      listing.failure = DirectoryListing::Failure::kKind;
+      listing.error = errno;
+      return listing;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      listed.kind = EntryKind::kDirectory;
+    } else if (S_ISREG(status.st_mode)) {
+      listed.kind = EntryKind::kRegularFile;
+    }
+  }
+}
+
+int readRegularFile(const std::string& path, SourceContent& content) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return errno;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return EINVAL;
+
+  content.modified = localTimeOf(status.st_mtime);
+  content.bytes.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    // A file that grew since fstat is read to its end all the same.
+    if (filled == content.bytes.size()) content.bytes.resize(filled + 4096);
+    const ssize_t got = ::read(file.get(), content.bytes.data() + filled, content.bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  content.bytes.resize(filled);
+  return 0;
+}
+
+}  // namespace quill::pack

@@ -1,0 +1,120 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "source_access.h"
+#include "text_codec.h"
+
+namespace quill::pack {
+namespace {
+
+// What one ReadFile call takes at most.
+constexpr std::size_t kLargestRead = 1u << 30;
+
+// Closes the handle when it goes.
+using HandleCloser = std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)>;
+
+EntryKind kindOf(DWORD attributes) {
+  // A symbolic link, a junction and every other reparse point are never
+  // followed, whatever they point to.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::kOther;
+  return EntryKind::kRegularFile;
+}
+
+// The file time as local time, converted as the system converts it: with
+// the time zone's present bias, the way the time is shown and set back.
+std::optional<LocalTime> localTimeOf(const FILETIME& written) {
+  FILETIME local{};
+  SYSTEMTIME fields{};
+  if (::FileTimeToLocalFileTime(&written, &local) == 0 || ::FileTimeToSystemTime(&local, &fields) == 0) {
+    return std::nullopt;
+  }
+  return LocalTime{fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
+
+}  // namespace
+
+bool endsWithSeparator(std::string_view path) {
+  const std::wstring wide = platform::toWide(path);
+  return !wide.empty() && isSeparator(wide.back());
+}
+
+DirectoryListing listDirectory(const std::string& path) {
+  DirectoryListing listing;
+  // An empty name would list the root of the current drive.
+  if (path.empty()) {
+    listing.failure = DirectoryListing::Failure::kOpen;
+    listing.error = ERROR_PATH_NOT_FOUND;
+    return listing;
+  }
+  const std::wstring directory = platform::toWide(path);
+  const std::wstring pattern = directory + (isSeparator(directory.back()) ? L"*" : L"\\*");
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // Only the root of a drive has no "." and "..": an empty one matches
+    // nothing at all.
+    const DWORD attributes =
+        error == ERROR_FILE_NOT_FOUND ? ::GetFileAttributesW(directory.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      listing.failure = DirectoryListing::Failure::kOpen;
+      listing.error = static_cast<int>(error);
+    }
+    return listing;
+  }
+  const HandleCloser closer(search, ::FindClose);
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    listing.entries.push_back({platform::toNarrow(name), kindOf(found.dwFileAttributes)});
+  } while (::FindNextFileW(search, &found) != 0);
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_NO_MORE_FILES) {
+    listing.failure = DirectoryListing::Failure::kRead;
+    listing.error = static_cast<int>(error);
+  }
+  return listing;
+}
+
+int readRegularFile(const std::string& path, SourceContent& content) {
+  const HANDLE file =
+      ::CreateFileW(platform::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
+  const HandleCloser closer(file, ::CloseHandle);
+  // A reparse point opened as itself, or a device, is no file to read.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(file) != FILE_TYPE_DISK) return ERROR_CANT_ACCESS_FILE;
+  if (::GetFileInformationByHandle(file, &information) == 0) return static_cast<int>(::GetLastError());
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return ERROR_CANT_ACCESS_FILE;
+  }
+  FILETIME written{};
+  if (::GetFileTime(file, nullptr, nullptr, &written) == 0) return static_cast<int>(::GetLastError());
+  content.modified = localTimeOf(written);
+
+  content.bytes.resize(static_cast<std::size_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow);
+  std::size_t filled = 0;
+  for (;;) {
+    // A file that grew since it was measured is read to its end all the
+    // same.
+    if (filled == content.bytes.size()) content.bytes.resize(filled + 4096);
+    const std::size_t room = content.bytes.size() - filled;
+    DWORD got = 0;
+    if (::ReadFile(file, content.bytes.data() + filled,
+                   static_cast<DWORD>(room < kLargestRead ? room : kLargestRead), &got, nullptr) == 0) {
+      return static_cast<int>(::GetLastError());
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  content.bytes.resize(filled);
+  return 0;
+}
+
+}  // namespace quill::pack
