@@ -1,8 +1,5 @@
 #include "call_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +51,14 @@ void appendEscaped(std::string& out, const char* bytes, size_t length) {
 void logCall(const std::string& line) {
   const char* path = std::getenv("QUILL_CALL_LOG");
   if (path == nullptr || *path == '\0') return;
-  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) abortLog(path, errno);
+  // Opened to append for every line, in binary so that the line breaks are
+  // the same on every system: the line lands whole at the end.
+  std::FILE* log = std::fopen(path, "ab");
+  if (log == nullptr) abortLog(path, errno);
   const std::string text = line + "\n";
-  // One write with O_APPEND: the line lands whole at the end.
-  const ssize_t written = write(fd, text.data(), text.size());
+  const bool written = std::fwrite(text.data(), 1, text.size(), log) == text.size();
   const int writeError = errno;
-  if (written != static_cast<ssize_t>(text.size())) abortLog(path, written < 0 ? writeError : EIO);
-  if (close(fd) != 0) abortLog(path, errno);
+  if (std::fclose(log) != 0 || !written) abortLog(path, written ? errno : writeError);
 }
 
 std::string quotedText(const char* bytes, size_t length) {
@@ -92,6 +89,32 @@ void raiseIfRequested(const char* operation) {
   if (raiseRequested(operation)) {
     raiseFailure(kRuntimeError, std::string(operation) + ": failure raised on request of QUILL_DOUBLE_RAISE");
   }
+}
+
+namespace {
+
+// Read through volatile objects so that the compiler cannot see the fault
+// coming and fold it away.
+int* volatile gNowhere = nullptr;
+volatile int gOne = 1;
+volatile int gZero = 0;
+volatile int gSink = 0;
+
+// The sanitizers would report these first; the point is the tool's own
+// handling of the hardware fault.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughNull() { *gNowhere = 1; }
+__attribute__((noinline, no_sanitize("address", "undefined"))) void divideByZero() { gSink = gOne / gZero; }
+
+}  // namespace
+
+void faultIfRequested(const char* operation) {
+  const char* requested = std::getenv("QUILL_DOUBLE_FAULT");
+  if (requested == nullptr) return;
+  const size_t length = std::strlen(operation);
+  if (std::strncmp(requested, operation, length) != 0 || requested[length] != ':') return;
+  const char* how = requested + length + 1;
+  if (std::strcmp(how, "access") == 0) writeThroughNull();
+  if (std::strcmp(how, "divide") == 0) divideByZero();
 }
 
 }  // namespace quill::test

@@ -1,5 +1,5 @@
 // What the recording doubles share: the call log, the texts of logged
-// arguments, and the raise on request.
+// arguments, and the raise and the hardware fault on request.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,11 @@ bool raiseRequested(const char* operation);
 
 // Raises a "RuntimeError" Failure when QUILL_DOUBLE_RAISE names operation.
 void raiseIfRequested(const char* operation);
+
+// Faults the hard way when QUILL_DOUBLE_FAULT is "<operation>:access" (a
+// write through a null pointer) or "<operation>:divide" (an integer
+// division by zero), so that a test sees the last-resort report of a
+// hardware fault that arises in a component library, on every system.
+void faultIfRequested(const char* operation);
 
 }  // namespace quill::test

@@ -9,6 +9,7 @@
 extern "C" {
 
 void* GetGlobalL(void) {
+  quill::test::faultIfRequested("GetGlobalL");
   // A raise is logged without a result, as the call never returned one.
   if (quill::test::raiseRequested("GetGlobalL")) {
     quill::test::logCall("GetGlobalL()");

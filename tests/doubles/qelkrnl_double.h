@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "quill_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,7 +14,7 @@ extern "C" {
 /* The number N of the log name objN of a handle that QEL_NewObject gave
  * (1 for the first object of the process), also after the object has been
  * deleted (handles are never given twice); 0 for any other value. */
-__attribute__((visibility("default"))) uint64_t QuillDouble_ObjectNumber(const void* object);
+QELKRNL_API uint64_t QuillDouble_ObjectNumber(const void* object);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
+#include "environment.h"
 #include "expect_failure.h"
 #include "failure.h"
 #include "pubkrnl.h"
@@ -27,12 +29,12 @@ class RuntimeDoubleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     log_ = dir_ / "calls.log";
-    setenv("QUILL_CALL_LOG", log_.c_str(), 1);
-    unsetenv("QUILL_DOUBLE_RAISE");
+    quill::test::setEnvironment("QUILL_CALL_LOG", log_);
+    quill::test::unsetEnvironment("QUILL_DOUBLE_RAISE");
   }
   void TearDown() override {
-    unsetenv("QUILL_CALL_LOG");
-    unsetenv("QUILL_DOUBLE_RAISE");
+    quill::test::unsetEnvironment("QUILL_CALL_LOG");
+    quill::test::unsetEnvironment("QUILL_DOUBLE_RAISE");
   }
 
   std::vector<std::string> logLines() const {
@@ -78,7 +80,9 @@ TEST_F(RuntimeDoubleTest, LogsEveryCallWithItsArgumentsAndStillWritesTheFile) {
       "QEL_SetField(" + obj + ", name, \"Calc\")",
       "QEL_SetField(" + obj + ", source, \"a \\\"b\\\"\\\\\\r\\n\\t\\x01\\x7F\xC3\xA9\\x00z\")",
       "GetGlobalL() -> state1",
-      "ExportObj(2, state1, " + obj + ", \"" + target + "/Calc.qef.stm\", 0, 1, 0)",
+      // The path is logged as a text, with its backslashes (Windows) escaped.
+      "ExportObj(2, state1, " + obj + ", " + quill::test::quotedText((target + "/Calc.qef.stm").c_str()) +
+          ", 0, 1, 0)",
       "GetGlobalL() -> state1",
       "FreeObj(state1, " + obj + ")",
   };
@@ -118,7 +122,7 @@ TEST_F(RuntimeDoubleTest, ARequestedRaiseStopsTheSequenceAfterLoggingTheCall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     fs::remove(log_);
-    setenv("QUILL_DOUBLE_RAISE", c.operation, 1);
+    quill::test::setEnvironment("QUILL_DOUBLE_RAISE", c.operation);
     const std::string target = dir_ / (std::string(c.operation) + ".stm");
     EXPECT_THAT([&] { exportSequence(target); }, RaisesFailure(quill::kRuntimeError));
     const auto lines = logLines();
