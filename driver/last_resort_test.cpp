@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "failure_report.h"
+#include "platform_expectations.h"
 
 namespace quill {
 namespace {
@@ -15,23 +16,40 @@ std::string formatFailureReport(const char* kind, const void* position, const st
   return std::move(report.text);
 }
 
+using test::kLineBreak;
+
 // The message line of a report, and what follows it.
-std::string afterHead(const std::string& report) { return report.substr(report.find('\n') + 1); }
+std::string afterHead(const std::string& report) {
+  return report.substr(report.find(kLineBreak) + kLineBreak.size());
+}
+
+// The beginning of the report's first line, up to the offset.
+std::string headUpToOffset(const char* kind) {
+  return "Exception " + std::string(kind) + " in module " + test::programModuleName("driver_tests") + " at ";
+}
+
+// The message line and the empty line that end a report.
+std::string endLines(const std::string& messageLine) {
+  return messageLine + std::string(kLineBreak) + std::string(kLineBreak);
+}
 
 TEST(FailureReport, NamesKindModuleOffsetAndEndsTheMessageWithAPeriod) {
   const void* here = reinterpret_cast<const void*>(&composeFailureReport);
   const std::string report = formatFailureReport("LibraryFileError", here, "Cannot open \"x\"");
-  EXPECT_TRUE(std::regex_match(report, std::regex("Exception LibraryFileError in module driver_tests at "
-                                                  "[0-9A-F]{16}\\.\nCannot open \"x\"\\.\n\n")))
-      << report;
+  const std::string head = headUpToOffset("LibraryFileError");
+  ASSERT_EQ(report.rfind(head, 0), 0u) << report;
+  const std::string rest = report.substr(head.size());
+  EXPECT_TRUE(std::regex_match(rest.substr(0, 17), std::regex("[0-9A-F]{16}\\."))) << report;
+  EXPECT_EQ(rest.substr(17), std::string(kLineBreak) + endLines("Cannot open \"x\".")) << report;
   // A message that ends in a period gets no second one.
   const std::string ended = formatFailureReport("K", here, "done.");
-  EXPECT_EQ(afterHead(ended), "done.\n\n");
+  EXPECT_EQ(afterHead(ended), endLines("done."));
 }
 
 TEST(FailureReport, APositionInNoModuleGivesTheProgramAndPositionLess4096) {
   const std::string report = formatFailureReport("OutOfMemory", reinterpret_cast<const void*>(0x2000), "");
-  EXPECT_EQ(report, "Exception OutOfMemory in module driver_tests at 0000000000001000.\n\n\n");
+  EXPECT_EQ(report,
+            headUpToOffset("OutOfMemory") + "0000000000001000." + std::string(kLineBreak) + endLines(""));
 }
 
 TEST(FailureReport, EscapesTheMessageAndKeepsItWhole) {
@@ -51,8 +69,8 @@ TEST(FailureReport, EscapesTheMessageAndKeepsItWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string report = formatFailureReport("LibraryFileError", here, c.message);
-    EXPECT_EQ(report.rfind("Exception LibraryFileError in module driver_tests at ", 0), 0u);
-    EXPECT_EQ(afterHead(report), c.shown + "\n\n");
+    EXPECT_EQ(report.rfind(headUpToOffset("LibraryFileError"), 0), 0u);
+    EXPECT_EQ(afterHead(report), endLines(c.shown));
   }
 }
 

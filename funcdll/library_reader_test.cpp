@@ -11,6 +11,7 @@
 #include "expect_failure.h"
 #include "failure.h"
 #include "funcdll.h"
+#include "platform_expectations.h"
 #include "temp_dir.h"
 #include "test_library.h"
 
@@ -111,14 +112,14 @@ TEST(LibraryReaderTest, OpensARelativeNameThatLooksLikeAUri) {
 struct BadLibrary {
   const char* what;
   std::function<void(const std::string& path)> make;
-  const char* message;  // "%" stands for the library's path
+  std::string message;  // "%" stands for the library's path
 };
 
 const BadLibrary kBadLibraries[] = {
     {"missing file", [](const std::string&) {},
-     "Cannot open function library \"%\": No such file or directory"},
+     "Cannot open function library \"%\": " + quill::test::fileNotFoundText()},
     {"directory", [](const std::string& path) { std::filesystem::create_directory(path); },
-     "Cannot open function library \"%\": Is a directory"},
+     "Cannot open function library \"%\": " + quill::test::directoryAsLibraryText()},
     {"text file", [](const std::string& path) { testing::writeFile(path, std::string(600, 'x')); },
      "\"%\" is not a function library: file is not a database"},
     {"empty file", [](const std::string& path) { testing::writeFile(path, ""); },

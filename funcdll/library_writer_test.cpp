@@ -11,6 +11,7 @@
 #include "expect_failure.h"
 #include "failure.h"
 #include "funcdll.h"
+#include "platform_expectations.h"
 #include "temp_dir.h"
 #include "test_library.h"
 
@@ -117,7 +118,7 @@ TEST(LibraryWriterTest, FailuresLeaveNoFileBehind) {
   const std::string missingDir = dir / "missing/lib.qfl";
   EXPECT_THAT([&] { CreateFuncLibrary(missingDir.c_str()); },
               RaisesFailure(kLibraryFileError, "Cannot create function library \"" + missingDir +
-                                                   "\": No such file or directory"));
+                                                   "\": " + quill::test::pathNotFoundText()));
 
   // The rename fails when a directory stands at the target path.
   const std::string blocked = dir / "blocked.qfl";

@@ -29,18 +29,36 @@ bool dosToFileTime(uint32_t packed, FILETIME* utc) {
 
 HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
-}  // namespace
-
-DirectoryStatus makeDirectory(const std::string& path) {
-  const std::wstring wide = widePath(path);
+DirectoryStatus makeWideDirectory(const std::wstring& wide) {
   if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return DirectoryStatus::kMade;
-  const DWORD error = ::GetLastError();
-  if (error == ERROR_PATH_NOT_FOUND) return DirectoryStatus::kParentMissing;
+  DWORD error = ::GetLastError();
+  // The level is what follows the last backslash, but the system reads a
+  // "/" as a separator too (code page 1252 gives one back for the
+  // look-alike of a group "A/B"): the levels such a slash ends are made
+  // first.
+  const size_t slash = wide.find_last_of(L'/');
+  const size_t backslash = wide.find_last_of(L'\\');
+  if (error == ERROR_PATH_NOT_FOUND && slash != std::wstring::npos &&
+      (backslash == std::wstring::npos || slash > backslash)) {
+    const DirectoryStatus above = makeWideDirectory(wide.substr(0, slash));
+    if (above != DirectoryStatus::kMade && above != DirectoryStatus::kExisted) return above;
+    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return DirectoryStatus::kMade;
+    error = ::GetLastError();
+  }
+  // A path that ends in a colon (a drive, or "x:" after a name that holds
+  // one) has no level above it that making could bring about.
+  if (error == ERROR_PATH_NOT_FOUND) {
+    return !wide.empty() && wide.back() == L':' ? DirectoryStatus::kFailed : DirectoryStatus::kParentMissing;
+  }
   if (error == ERROR_ALREADY_EXISTS && isDirectory(wide)) return DirectoryStatus::kExisted;
   // A drive root ("C:\") cannot be made and exists as a directory.
   if (error == ERROR_ACCESS_DENIED && isDirectory(wide)) return DirectoryStatus::kExisted;
   return DirectoryStatus::kFailed;
 }
+
+}  // namespace
+
+DirectoryStatus makeDirectory(const std::string& path) { return makeWideDirectory(widePath(path)); }
 
 bool isRegularFile(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,6 +38,14 @@ TEST_F(FileSystemTest, MakesDirectoriesAndTellsWhatItFound) {
   EXPECT_EQ(makeDirectory(path("a")), DirectoryStatus::kMade);
   EXPECT_EQ(makeDirectory(path("a")), DirectoryStatus::kExisted);
   EXPECT_EQ(makeDirectory(path("b\\c")), DirectoryStatus::kParentMissing);
+  // The system reads "/" as a separator too: the levels after the last
+  // backslash are made one by one, their parent still has to exist.
+  EXPECT_EQ(makeDirectory(path("s/t//u")), DirectoryStatus::kMade);
+  EXPECT_TRUE(std::filesystem::is_directory(path("s\\t\\u")));
+  EXPECT_EQ(makeDirectory(path("s/t")), DirectoryStatus::kExisted);
+  EXPECT_EQ(makeDirectory(path("b\\c/d")), DirectoryStatus::kParentMissing);
+  // Nothing above a path that ends in a colon can be made for it.
+  EXPECT_EQ(makeDirectory(path("b\\x:")), DirectoryStatus::kFailed);
   std::ofstream(path("f")) << "x";
   EXPECT_EQ(makeDirectory(path("f")), DirectoryStatus::kFailed);
   EXPECT_TRUE(isRegularFile(path("f")));

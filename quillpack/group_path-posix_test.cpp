@@ -1,8 +1,8 @@
-#include "group_path.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
+
+#include "group_path.h"
 
 namespace quill::pack {
 namespace {

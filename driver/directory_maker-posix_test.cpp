@@ -1,11 +1,10 @@
-#include "directory_maker.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
+#include "directory_maker.h"
 #include "temp_dir.h"
 
 namespace quill {
