@@ -184,14 +184,15 @@ TEST_F(WindowsSmoke, CodePage1252GivesTheSolidusBackAsTheSystemFallsBack) {
   TempDir dir;
   writeExampleLibrary(dir / "lib.qfl");
   // Without a locale wine's ANSI code page is 1252, which has no FULLWIDTH
-  // SOLIDUS: the system's fallback gives "/", a separator, and the group
-  // I/O names a directory whose parent is missing.
-  const RunResult run = runWindows(windowsProgram("quillsep.exe"), {"lib.qfl", "out", "*", "/d"},
-                                   {.cwd = dir.path(), .stdinBytes = "Y\r\n"});
+  // SOLIDUS: the system's fallback gives "/" back, which the system reads
+  // as a separator, and the group I/O becomes the levels I and O.
+  const RunResult run =
+      runWindows(windowsProgram("quillsep.exe"), {"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, windowsLines({"Extract function: out\\Math\\Calc.qef",
                                    "Extract function: out\\Math\\Trig\\Sine.qef",
-                                   "Create dir failured:out\\I/O\\", "Continue?[Y|N]"}));
+                                   "Extract function: out\\I/O\\ReadLine.qef"}));
+  EXPECT_TRUE(pathExists(dir / "out/I/O/ReadLine.qef"));
 }
 
 TEST_F(WindowsSmoke, MissingLibraryIsReportedWithTheDllAndTheOffsetInIt) {
