@@ -3,9 +3,9 @@
 # Tests the Windows build (default: build-windows, made by
 # scripts/build-windows.sh when it is not there) under wine: its unit tests
 # through ctest, in code page 1252 and in code page 936, its read-only cases
-# as an ordinary user, and the smoke set, a Linux program of the Linux build
-# (default: build) that runs the Windows programs. The exit status is
-# non-zero when anything fails.
+# as an ordinary user, the smoke set, and the end-to-end tests, Linux
+# programs of the Linux build (default: build) that run the Windows
+# programs. The exit status is non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -19,7 +19,7 @@ bash scripts/install-deps.sh
 generator=()
 [ -f "$linux_dir/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S . -B "$linux_dir" "${generator[@]}" -DQUILLSEP_TESTS=ON >/dev/null
-cmake --build "$linux_dir" --target windows_smoke_tests
+cmake --build "$linux_dir" --target windows_smoke_tests e2e_tests
 
 # One wine server for every run, with its streams on /dev/null: the first
 # wine process would start one that inherits the caller's pipes, and a
@@ -30,7 +30,8 @@ export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-"$wineserver" -p </dev/null >/dev/null 2>&1
+# (A server already running for the prefix serves as well.)
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
@@ -38,7 +39,29 @@ status=0
 echo "test-windows.sh: unit tests, code page 1252"
 ctest --test-dir "$windows_dir" --output-on-failure -j"$(nproc)" || status=1
 
+# wine takes the ANSI code page from the locale: zh_CN gives 936.
+locales="$cache/locales"
+if [ ! -d "$locales/zh_CN.UTF-8" ]; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
+fi
+echo "test-windows.sh: unit tests, code page 936"
+LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 ctest --test-dir "$windows_dir" --output-on-failure -j"$(nproc)" || status=1
+
+# As root, wine lets a program overwrite a read-only file: the cases of the
+# read-only attribute run again as an ordinary user.
+if [ "$(id -u)" -eq 0 ]; then
+  echo "test-windows.sh: the read-only cases as an ordinary user"
+  bash scripts/windows-test-as-user.sh "$windows_dir/tests/platform_tests.exe" --gtest_filter='*ReadOnly*' || status=1
+fi
+
 echo "test-windows.sh: the smoke set"
 QUILL_WINDOWS_BUILD="$(cd "$windows_dir" && pwd)" QUILL_WINE="$wine" "$linux_dir/tests/windows_smoke_tests" || status=1
+
+# The end-to-end tests of the Linux build, run against the Windows build:
+# the cases only Linux has are skipped, each with its reason.
+echo "test-windows.sh: the end-to-end tests"
+QUILL_E2E_TARGET=windows QUILL_WINDOWS_BUILD="$(cd "$windows_dir" && pwd)" QUILL_WINE="$wine" \
+  "$linux_dir/tests/e2e_tests" || status=1
 
 exit "$status"

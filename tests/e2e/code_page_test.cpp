@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 
+#include "case_table.h"
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -17,27 +19,37 @@ namespace {
 
 using test::TempDir;
 
+// A zh_CN.GBK locale, made once: code page 936 on both systems (wine takes
+// the code page from the locale and keeps the names of files in GBK).
+class GbkLocale {
+ public:
+  // Empty when the locale could be made, else why not.
+  static const std::string& skipReason() {
+    static const std::string reason = [] {
+      RunResult made =
+          runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "GBK", locales() / "zh_CN.GBK"});
+      return made.exitStatus != 0 || made.termSignal != 0
+                 ? "localedef cannot make zh_CN.GBK: " + made.describe()
+                 : std::string();
+    }();
+    return reason;
+  }
+  static RunOptions gbk(const TempDir& dir) {
+    return {.cwd = dir.path(), .env = {{"LOCPATH", locales().path()}, {"LC_ALL", "zh_CN.GBK"}}};
+  }
+
+ private:
+  static const TempDir& locales() {
+    static const TempDir dir;
+    return dir;
+  }
+};
+
 class CodePage : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    locales_ = std::make_unique<TempDir>();
-    RunResult made = runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "GBK", *locales_ / "zh_CN.GBK"});
-    if (made.exitStatus != 0 || made.termSignal != 0) {
-      skipReason_ = "localedef cannot make zh_CN.GBK: " + made.describe();
-    }
-  }
-  static void TearDownTestSuite() { locales_.reset(); }
-
   void SetUp() override {
-    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+    if (!GbkLocale::skipReason().empty()) GTEST_SKIP() << GbkLocale::skipReason();
   }
-
-  static RunOptions gbk(const TempDir& dir) {
-    return {.cwd = dir.path(), .env = {{"LOCPATH", locales_->path()}, {"LC_ALL", "zh_CN.GBK"}}};
-  }
-
-  static inline std::unique_ptr<TempDir> locales_;
-  static inline std::string skipReason_;
 };
 
 struct GbkCase {
@@ -45,50 +57,62 @@ struct GbkCase {
   std::string groupPath;
   std::string name;
   std::string path;  // below the working directory; also the printed path
+  std::optional<OnlyOn> only{};
+};
+QUILL_PRINTS_AS_ITS_WHAT(GbkCase)
+
+// Bytes that are no GBK character pass through unchanged on Linux; on
+// Windows the conversions are the system's own and lossy (a lead byte
+// without its trail byte becomes "?").
+const OnlyOn kLinuxInvalidBytes{System::kLinux, "bytes that are no GBK character, kept as they are"};
+
+const GbkCase kGbkCases[] = {
+    {"trail byte 0x5C in a group",
+     "\x81\x5c"
+     "A",
+     "Calc",
+     "out/\x81\x5c"
+     "A/Calc.qef"},
+    {"trail byte 0x5C ending a group", "T\x81\x5c;M", "Calc", "out/T\x81\x5c/M/Calc.qef"},
+    {"trail byte 0x7C in a group", "\x81\x7c", "Calc", "out/\x81\x7c/Calc.qef"},
+    {"trail byte 0x5C in a name", "", "N\x81\x5c", "out/N\x81\x5c.qef"},
+    {"look-alike solidus", "a/b", "Calc",
+     "out/a\xa3\xaf"
+     "b/Calc.qef"},
+    {"every look-alike", "/|><:+*?\"=,", "Calc",
+     "out/\xa3\xaf\xa3\xfc\xa1\xb5\xa1\xb4\xa3\xba\xa3\xab\xa3\xaa\xa3\xbf\xa1\xb0\xa3\xbd\xa3"
+     "\xac/Calc.qef"},
+    {"a real backslash beside a double-byte character", "\xb0\xa1\\x", "Calc", "out/\xb0\xa1/x/Calc.qef"},
+    {"bytes invalid in GBK", "\xffz\x81\x7f", "N\xff\x81", "out/\xffz\x81\x7f/N\xff\x81.qef",
+     kLinuxInvalidBytes},
+    // After the solidus has its look-alike, the stray 0x81 pairs with the
+    // look-alike's first byte and the vertical line is a trail byte.
+    {"substitution row after row", "\x81/|", "Calc", "out/\x81\xa3\xaf|/Calc.qef", kLinuxInvalidBytes},
 };
 
-TEST_F(CodePage, GbkNamesKeepTheirBytes) {
-  const std::vector<GbkCase> cases = {
-      {"trail byte 0x5C in a group",
-       "\x81\x5c"
-       "A",
-       "Calc",
-       "out/\x81\x5c"
-       "A/Calc.qef"},
-      {"trail byte 0x5C ending a group", "T\x81\x5c;M", "Calc", "out/T\x81\x5c/M/Calc.qef"},
-      {"trail byte 0x7C in a group", "\x81\x7c", "Calc", "out/\x81\x7c/Calc.qef"},
-      {"trail byte 0x5C in a name", "", "N\x81\x5c", "out/N\x81\x5c.qef"},
-      {"look-alike solidus", "a/b", "Calc",
-       "out/a\xa3\xaf"
-       "b/Calc.qef"},
-      {"every look-alike", "/|><:+*?\"=,", "Calc",
-       "out/\xa3\xaf\xa3\xfc\xa1\xb5\xa1\xb4\xa3\xba\xa3\xab\xa3\xaa\xa3\xbf\xa1\xb0\xa3\xbd\xa3"
-       "\xac/Calc.qef"},
-      {"a real backslash beside a double-byte character", "\xb0\xa1\\x", "Calc", "out/\xb0\xa1/x/Calc.qef"},
-      {"bytes invalid in GBK", "\xffz\x81\x7f", "N\xff\x81", "out/\xffz\x81\x7f/N\xff\x81.qef"},
-      // After the solidus has its look-alike, the stray 0x81 pairs with the
-      // look-alike's first byte and the vertical line is a trail byte.
-      {"substitution row after row", "\x81/|", "Calc", "out/\x81\xa3\xaf|/Calc.qef"},
-  };
-  for (const GbkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function(c.name, "body", c.groupPath)});
-    RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, gbk(dir));
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, extracted(c.path));
-    EXPECT_EQ(run.err, "");
-    ASSERT_TRUE(pathExists(dir / c.path)) << testing::PrintToString(treePaths(snapshotTree(dir.path())));
-    EXPECT_EQ(readFileBytes(dir / c.path), "body");
-  }
+class GbkNames : public CodePage, public ::testing::WithParamInterface<GbkCase> {};
+
+TEST_P(GbkNames, KeepTheirBytes) {
+  const GbkCase& c = GetParam();
+  QUILL_ONLY_ON(c.only);
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function(c.name, "body", c.groupPath)});
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, GbkLocale::gbk(dir));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted(c.path));
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(pathExists(dir / c.path)) << testing::PrintToString(treePaths(snapshotTree(dir.path())));
+  EXPECT_EQ(readFileBytes(dir / c.path), "body");
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePage, GbkNames, ::testing::ValuesIn(kGbkCases), CaseName());
 
 TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function("Calc", "body",
                                           "\x81\x5c"
                                           "A;B")});
-  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, gbk(dir));
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, GbkLocale::gbk(dir));
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ::testing::ElementsAre("\x81\x5c"
                                                                            "A/",
@@ -100,6 +124,7 @@ TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
 
 // Without a locale the code page is UTF-8: the same bytes read differently.
 TEST(CodePageDefault, CLocaleUsesUtf8) {
+  QUILL_ONLY_ON(System::kLinux, "UTF-8 as the code page of the C locale");
   const std::vector<GbkCase> cases = {
       {"look-alike solidus in UTF-8", "a/b", "Calc",
        "out/a\xef\xbc\x8f"

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -35,15 +38,42 @@ TEST(CommandLine, WrongArgumentCountPrintsUsageAndTouchesNothing) {
   }
 }
 
-TEST(CommandLine, UsageNamesTheToolWhateverTheProgramIsCalled) {
+TEST(CommandLine, UsageNamesTheToolWhateverTheProgramFileIsCalled) {
+  TempDir dir;
+  const std::filesystem::path copy = copyOfQuillsep(dir.path());
+  const std::filesystem::path renamed =
+      std::filesystem::path(copy).replace_filename("renamed-tool").replace_extension(copy.extension());
+  std::filesystem::rename(copy, renamed);
+  RunResult run = runTargetProgram(renamed, {}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, kUsage);
+}
+
+TEST(CommandLine, UsageNamesTheToolWhateverArgvZeroSays) {
+  QUILL_ONLY_ON(System::kLinux, "argv[0] apart from the program file (wine makes it from the file's path)");
   TempDir dir;
   RunResult run = runQuillsep({}, {.cwd = dir.path(), .argv0 = "/somewhere/renamed-tool"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, kUsage);
 }
 
-// One library, two entries: "Calc" in group "G", and "x/dy" whose name
-// matches the pattern "/d" (its slash is a separator, giving out/x/dy.qef).
+// Three arguments: the third is a pattern even when it looks like an option.
+// The pattern "/d" takes only "x/dy", whose file is out/x/dy.qef.
+TEST(CommandLine, ThirdArgumentIsAPatternEvenWhenItLooksLikeAnOption) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c", "G"), function("x/dy", "d", "G")});
+  // A "/" in a name ends no directory part on Windows, where the directory
+  // must be there already; on Linux the run makes it.
+  if (targetSystem() == System::kWindows) dir.makeDir("out/x");
+  RunResult run = runQuillsep({"lib.qfl", "out", "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted(AsShown{shownPath("out/") + "x/dy.qef"}));
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"x/", "x/dy.qef"}));
+  EXPECT_EQ(readFileBytes(dir / "out/x/dy.qef"), "d");
+}
+
+// One library, two entries, "Calc" and "Sum", both in group "G".
 struct OptionCase {
   std::vector<std::string> args;   // after "lib.qfl out"
   std::vector<std::string> files;  // every file and directory below out/
@@ -51,13 +81,15 @@ struct OptionCase {
 };
 
 TEST(CommandLine, PositionalArgumentsAndOptionLetters) {
-  const std::string both = extracted("out/G/Calc.qef") + extracted("out/G/x/dy.qef");
-  const std::vector<std::string> dirAndStm = {"G/",   "G/Calc.qef", "G/Calc.qef.stm",
-                                              "G/x/", "G/x/dy.qef", "G/x/dy.qef.stm"};
+  const std::string both = extracted("out/G/Calc.qef") + extracted("out/G/Sum.qef");
+  const std::string flat = extracted("out/Calc.qef") + extracted("out/Sum.qef");
+  const std::vector<std::string> dirAndStm = {"G/", "G/Calc.qef", "G/Calc.qef.stm", "G/Sum.qef",
+                                              "G/Sum.qef.stm"};
   const std::vector<OptionCase> cases = {
-      {{}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
-      // Three arguments: the third is a pattern even when it looks like an option.
-      {{"/d"}, {"x/", "x/dy.qef"}, extracted("out/x/dy.qef")},
+      {{}, {"Calc.qef", "Sum.qef"}, flat},
+      // Three arguments: the third is a pattern even when it looks like an
+      // option, and these match no name.
+      {{"/d"}, {}, ""},
       {{"/o"}, {}, ""},
       {{"*", "/do"}, dirAndStm, both},
       {{"*", "/od"}, dirAndStm, both},
@@ -65,18 +97,16 @@ TEST(CommandLine, PositionalArgumentsAndOptionLetters) {
       {{"*", "do"}, dirAndStm, both},
       {{"*", "DO"}, dirAndStm, both},
       {{"*", "old"}, dirAndStm, both},
-      {{"*", "/d"}, {"G/", "G/Calc.qef", "G/x/", "G/x/dy.qef"}, both},
-      {{"*", "/D"}, {"G/", "G/Calc.qef", "G/x/", "G/x/dy.qef"}, both},
-      {{"*", "/o"},
-       {"Calc.qef", "Calc.qef.stm", "x/", "x/dy.qef", "x/dy.qef.stm"},
-       extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
-      {{"*", "/x"}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
-      {{"*", ""}, {"Calc.qef", "x/", "x/dy.qef"}, extracted("out/Calc.qef") + extracted("out/x/dy.qef")},
+      {{"*", "/d"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, both},
+      {{"*", "/D"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, both},
+      {{"*", "/o"}, {"Calc.qef", "Calc.qef.stm", "Sum.qef", "Sum.qef.stm"}, flat},
+      {{"*", "/x"}, {"Calc.qef", "Sum.qef"}, flat},
+      {{"*", ""}, {"Calc.qef", "Sum.qef"}, flat},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("Calc", "c", "G"), function("x/dy", "d", "G")});
+    writeLibrary(dir / "lib.qfl", {function("Calc", "c", "G"), function("Sum", "s", "G")});
     std::vector<std::string> args = {"lib.qfl", "out"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult run = runQuillsep(args, {.cwd = dir.path()});
@@ -118,9 +148,10 @@ TEST(CommandLine, RunThatAsksNothingNeedsNoStandardInput) {
 TEST(CommandLine, AbsolutePathsAreUsedAsGiven) {
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function("Calc", "body", "G")});
-  RunResult run = runQuillsep({dir / "lib.qfl", dir / "out", "*", "/d"});
+  RunResult run =
+      runQuillsep({systemAbsolutePath(dir / "lib.qfl"), systemAbsolutePath(dir / "out"), "*", "/d"});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
-  EXPECT_EQ(run.out, extracted(dir / "out/G/Calc.qef"));
+  EXPECT_EQ(run.out, extracted(systemAbsolutePath(dir / "out/G/Calc.qef")));
   EXPECT_EQ(readFileBytes(dir / "out/G/Calc.qef"), "body");
 }
 

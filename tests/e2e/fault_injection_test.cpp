@@ -11,13 +11,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <tuple>
 
+#include "case_table.h"
 #include "console_texts.h"
 #include "hostile_support.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -95,6 +98,9 @@ template <typename Param>
 class OnFullDevice : public ::testing::TestWithParam<Param> {
  protected:
   void putOutOn(Device device) {
+    // Under wine the write past the limit raises SIGXFSZ, which a Windows
+    // program has no way to ignore.
+    if (device == Device::kFileSizeLimit) QUILL_ONLY_ON(System::kLinux, "file-size limits (RLIMIT_FSIZE)");
     full_ = std::make_unique<FullDevice>(device, dir_);
     if (!full_->unavailable().empty()) GTEST_SKIP() << full_->name() << ": " << full_->unavailable();
   }
@@ -173,6 +179,7 @@ struct UnwritableCase {
 };
 
 TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
+  QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   const std::string setpriv = setprivPath();
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root writes everywhere";
   auto readOnlyOut = [](const TempDir& dir) { chmod(dir.makeDir("out").c_str(), 0555); };
@@ -214,44 +221,51 @@ TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
   }
 }
 
-TEST(UnwritableTarget, NoRegularFileAtTheTargetIsAWriteErrorWithoutAQuestion) {
-  struct Case {
-    const char* what;
-    std::string path;  // below out/
-    std::function<void(const std::string&)> make;
-    bool isDirectory;
-  };
-  auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
-  auto directory = [](const std::string& path) { std::filesystem::create_directory(path); };
-  const std::vector<Case> cases = {
-      {"a directory", "A.qef", directory, true},
-      {"a FIFO that nobody reads", "A.qef", fifo, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    dir.makeDir("out");
-    c.make(dir / ("out/" + c.path));
-    const TreeSnapshot before = snapshotOutside(dir.path(), "out/B.qef");
-    RunResult run =
-        runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "Y\n", .timeoutSeconds = 20});
-    EXPECT_FALSE(run.timedOut) << run.describe();
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, writeFailure("out/A.qef") + extracted("out/B.qef"));
-    EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "b");
-    struct stat info {};
-    ASSERT_EQ(lstat((dir / ("out/" + c.path)).c_str(), &info), 0);
-    EXPECT_EQ(S_ISDIR(info.st_mode), c.isDirectory);
-    EXPECT_EQ(S_ISFIFO(info.st_mode), !c.isDirectory);
-    // The directory's own mtime changes with B.qef; nothing else may.
-    TreeSnapshot after = snapshotOutside(dir.path(), "out/B.qef");
-    after["out/"].mtime = before.at("out/").mtime;
-    EXPECT_EQ(describeChanges(before, after), "");
-  }
+struct NoRegularFileCase {
+  const char* what;
+  std::function<void(const std::string&)> make;
+  bool isDirectory;
+  std::optional<OnlyOn> only{};
+};
+QUILL_PRINTS_AS_ITS_WHAT(NoRegularFileCase)
+
+const NoRegularFileCase kNoRegularFiles[] = {
+    {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }, true},
+    {"a FIFO that nobody reads", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+     false, OnlyOn{System::kLinux, "FIFOs"}},
+};
+
+class NoRegularFileAtTheTarget : public ::testing::TestWithParam<NoRegularFileCase> {};
+
+TEST_P(NoRegularFileAtTheTarget, IsAWriteErrorWithoutAQuestion) {
+  const NoRegularFileCase& c = GetParam();
+  QUILL_ONLY_ON(c.only);
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  dir.makeDir("out");
+  c.make(dir / "out/A.qef");
+  const TreeSnapshot before = snapshotOutside(dir.path(), "out/B.qef");
+  RunResult run =
+      runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = "Y\n", .timeoutSeconds = 20});
+  EXPECT_FALSE(run.timedOut) << run.describe();
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, writeFailure("out/A.qef") + extracted("out/B.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "b");
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / "out/A.qef").c_str(), &info), 0);
+  EXPECT_EQ(S_ISDIR(info.st_mode), c.isDirectory);
+  EXPECT_EQ(S_ISFIFO(info.st_mode), !c.isDirectory);
+  // The directory's own mtime changes with B.qef; nothing else may.
+  TreeSnapshot after = snapshotOutside(dir.path(), "out/B.qef");
+  after["out/"].mtime = before.at("out/").mtime;
+  EXPECT_EQ(describeChanges(before, after), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(UnwritableTarget, NoRegularFileAtTheTarget, ::testing::ValuesIn(kNoRegularFiles),
+                         CaseName());
+
 TEST(UnwritableTarget, FifoAtTheStoredObjectPathDoesNotHang) {
+  QUILL_ONLY_ON(System::kLinux, "FIFOs");
   // The stored object is written beside the FIFO and renamed over it, like
   // over any earlier ".stm"; nothing opens the FIFO itself.
   TempDir dir;
@@ -274,9 +288,8 @@ TEST(UnwritableTarget, FifoAtTheStoredObjectPathDoesNotHang) {
 // Runs quillsep with descriptor `fd` (1 or 2) closed through a shell, so
 // that the runner's own plumbing does not keep it open.
 RunResult runWithClosed(int fd, const std::vector<std::string>& args, RunOptions options) {
-  std::vector<std::string> full = {"-c", std::string("exec \"$0\" \"$@\" ") + std::to_string(fd) + ">&-",
-                                   quillsepPath()};
-  full.insert(full.end(), args.begin(), args.end());
+  std::vector<std::string> full = {"-c", std::string("exec \"$0\" \"$@\" ") + std::to_string(fd) + ">&-"};
+  for (std::string& word : launchCommand(quillsepPath(), args)) full.push_back(std::move(word));
   options.timeoutSeconds = 30;
   return runProcess("/bin/sh", full, options);
 }

@@ -9,6 +9,7 @@
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -122,7 +123,9 @@ TEST(FileContent, FileDatesInTwoTimeZones) {
       std::string file = 'F' + std::to_string(i) + ".qef";
       ASSERT_TRUE(out.count(file));
       if (c.dated) {
-        time_t expected = localEpoch(zone, c.year, c.month, c.day, c.hour, c.minute, c.second);
+        // As the target's local-time conversion gives it: on Windows with
+        // the daylight-saving state of today.
+        time_t expected = fileDate(zone, c.year, c.month, c.day, c.hour, c.minute, c.second);
         EXPECT_EQ(out[file].mtime.tv_sec, expected);
         EXPECT_EQ(out[file].mtime.tv_nsec, 0);
       } else {

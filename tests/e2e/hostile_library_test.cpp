@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,10 +20,12 @@
 #include <optional>
 #include <set>
 
+#include "case_table.h"
 #include "console_texts.h"
 #include "hostile_support.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -52,7 +55,21 @@ struct HostileCase {
   std::vector<std::string> tail{};  // arguments after PathName
   std::string answers{};
   Outcome expected{};
+  std::optional<OnlyOn> only{};
 };
+QUILL_PRINTS_AS_ITS_WHAT(HostileCase)
+
+// Where a file name takes any byte but "/" as it is: Windows refuses control
+// characters and <>:"/\|?* in names and keeps names in UTF-16, made through
+// the code page.
+const OnlyOn kLinuxNameBytes{System::kLinux, "every byte but \"/\" in a file name, kept as it is"};
+// Where a "/" in a function name ends the directory part: on Windows only a
+// backslash or a colon does.
+const OnlyOn kLinuxSlashInName{System::kLinux, "a \"/\" in a function name as a separator of its directory"};
+// Where a ".." in the directory part of a path is resolved before the
+// directory is made, so that the level before it is not made: on Windows,
+// whose paths are resolved so. On Linux every level is made.
+const OnlyOn kWindowsDotDotResolved{System::kWindows, "\"..\" resolved before the directory is made"};
 
 std::string hex2(int byte) {
   char text[3];
@@ -128,6 +145,7 @@ HostileCase everyByteInNames(bool withGroup) {
   }
   if (withGroup) c.tail = {"*", "/d"};
   c.expected.tree = treeOf(files);
+  c.only = kLinuxNameBytes;
   return c;
 }
 
@@ -150,7 +168,10 @@ HostileCase everyByteInGroups(bool withD) {
     c.expected.out += extracted("out/" + sub + name + ".qef");
     files.push_back(sub + name + ".qef");
   }
-  if (withD) c.tail = {"*", "/d"};
+  if (withD) {
+    c.tail = {"*", "/d"};
+    c.only = kLinuxNameBytes;
+  }
   c.expected.tree = treeOf(files);
   return c;
 }
@@ -208,7 +229,11 @@ std::vector<HostileCase> hostileCases() {
     beyondShown += std::string(200, 'p') + "/";
   }
   std::string farOut;
-  for (int i = 0; i < 40; ++i) farOut += "../";
+  std::string farOutBackslashes;
+  for (int i = 0; i < 40; ++i) {
+    farOut += "../";
+    farOutBackslashes += "..\\";
+  }
 
   const std::vector<HostileCase> more = {
       // Names and paths the file system refuses.
@@ -302,7 +327,8 @@ std::vector<HostileCase> hostileCases() {
        {},
        {},
        "N\n",
-       {.out = dirFailure("out/../"), .tree = paths({})}},
+       {.out = dirFailure("out/../"), .tree = paths({})},
+       kLinuxSlashInName},
       {"name ..\\x",
        {function("..\\x", "f")},
        {},
@@ -314,9 +340,17 @@ std::vector<HostileCase> hostileCases() {
        {},
        {},
        "N\n",
-       {.out = dirFailure("out/a/../../"), .tree = paths({})}},
+       {.out = dirFailure("out/a/../../"), .tree = paths({})},
+       kLinuxSlashInName},
       {"a name that climbs far past the root",
        {function(farOut + kUnique, "f")},
+       {},
+       {},
+       "N\n",
+       {.out = dirFailure("out/" + farOut), .tree = paths({}), .mustNotExist = {"/" + kUnique + ".qef"}},
+       kLinuxSlashInName},
+      {"a name that climbs far past the root with backslashes",
+       {function(farOutBackslashes + kUnique, "f")},
        {},
        {},
        "N\n",
@@ -326,7 +360,16 @@ std::vector<HostileCase> hostileCases() {
        {},
        {"*", "/d"},
        "N\n",
-       {.out = extracted("out/G/../out/Back.qef"), .tree = paths({"G/", "out/", "out/Back.qef"})}},
+       {.out = extracted("out/G/../out/Back.qef"), .tree = paths({"G/", "out/", "out/Back.qef"})},
+       kLinuxSlashInName},
+      // Windows resolves ".." before it makes a directory: G is not made.
+      {"a group and a name that climb out and back in with backslashes",
+       {function("..\\out\\Back", "f", "G")},
+       {},
+       {"*", "/d"},
+       "N\n",
+       {.out = extracted("out/G/../out/Back.qef"), .tree = paths({"out/", "out/Back.qef"})},
+       kWindowsDotDotResolved},
 
       // Names that only look like a way out stay inside.
       {"absolute-looking and dot names",
@@ -345,7 +388,27 @@ std::vector<HostileCase> hostileCases() {
                   {".qef", "4"},
                   {"F.qef", "5"},
                   {"G.qef", "6"},
-                  {"H.qef", "7"}}}},
+                  {"H.qef", "7"}}},
+       kLinuxSlashInName},
+      // Windows resolves ".." before it makes a directory: Tools is not made.
+      {"absolute-looking names with backslashes, and dot names",
+       {function("\\etc\\x", "1"), function(".", "2"), function("..", "3"), function("\\", "4"),
+        function("F", "5", "."), function("G", "6", ";;"), function("H", "7", "Tools;..")},
+       {},
+       {"*", "/d"},
+       {},
+       {.out = extracted("out//etc/x.qef") + extracted("out/..qef") + extracted("out/...qef") +
+               extracted("out//.qef") + extracted("out/./F.qef") + extracted("out////G.qef") +
+               extracted("out/Tools/../H.qef"),
+        .tree = paths({".qef", "..qef", "...qef", "F.qef", "G.qef", "H.qef", "etc/", "etc/x.qef"}),
+        .files = {{"etc/x.qef", "1"},
+                  {"..qef", "2"},
+                  {"...qef", "3"},
+                  {".qef", "4"},
+                  {"F.qef", "5"},
+                  {"G.qef", "6"},
+                  {"H.qef", "7"}}},
+       kWindowsDotDotResolved},
       // Shell, format and SQL syntax is plain bytes: nothing runs.
       {"shell, format and SQL syntax in names",
        {function("$(touch pwned)", "1"), function("`touch pwned`", "2"), function("~", "3"),
@@ -395,7 +458,18 @@ std::vector<HostileCase> hostileCases() {
        {},
        {.out = extracted("out/G/Bl.qef") + extracted("out/\xff/\x80/Raw.qef"),
         .tree = paths({"G/", "G/Bl.qef", "\xff/", "\xff/\x80/", "\xff/\x80/Raw.qef"}),
-        .files = {{"G/Bl.qef", "so"}, {"\xff/\x80/Raw.qef", "\r\n\xfe\xff\r"}}}},
+        .files = {{"G/Bl.qef", "so"}, {"\xff/\x80/Raw.qef", "\r\n\xfe\xff\r"}}},
+       OnlyOn{System::kLinux, "bytes that are no UTF-8 in a file name, kept as they are"}},
+      {"BLOBs in every column, zero bytes inside, names in ASCII",
+       {withCells(blob(std::string("Bl\0ob", 5)), blob(std::string("G\0H", 3)), blob("2021-03-04 09:15:50"),
+                  blob(std::string("so\0urce", 7))),
+        withCells(blob("Raw"), blob("F;E"), blob(""), blob("\r\n\xfe\xff\r"))},
+       {},
+       {"*", "/d"},
+       {},
+       {.out = extracted("out/G/Bl.qef") + extracted("out/F/E/Raw.qef"),
+        .tree = paths({"F/", "F/E/", "F/E/Raw.qef", "G/", "G/Bl.qef"}),
+        .files = {{"G/Bl.qef", "so"}, {"F/E/Raw.qef", "\r\n\xfe\xff\r"}}}},
       {"integers and reals in text columns",
        {},
        untypedTable("INSERT INTO functions VALUES (1, 42, 7, NULL, -5);"
@@ -427,7 +501,15 @@ std::vector<HostileCase> hostileCases() {
         "2016-12-31 23:59:60", "10000-01-01 00:00:00", "-001-01-01 00:00:00", "+2021-03-04 09:15:50",
         "2021-03-04 9:15:50", "2021-03-04 09:15:50.-1", "2021-03-04 09:15:50.1e3",
         "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa1-03-04 09:15:50"}) {
-    cases.push_back(malformedStamp(std::string("\"") + stamp + "\"", text(stamp), stamp));
+    HostileCase c = malformedStamp(std::string("\"") + stamp + "\"", text(stamp), stamp);
+    const std::string bytes(stamp);
+    if (std::any_of(bytes.begin(), bytes.end(),
+                    [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+      c.only = OnlyOn{System::kLinux,
+                      "a report that keeps the library's bytes beyond ASCII (Windows converts it to the "
+                      "console's OEM code page)"};
+    }
+    cases.push_back(c);
   }
   cases.push_back(malformedStamp("with a zero byte and more after it",
                                  blob(std::string("2021-03-04 09:15:50\0junk", 24)),
@@ -437,53 +519,56 @@ std::vector<HostileCase> hostileCases() {
   return cases;
 }
 
-TEST(HostileLibrary, EveryRowStaysInsidePathName) {
-  for (const HostileCase& c : hostileCases()) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    // The run works two levels down, so every way out lands in view.
-    const std::string cwd = dir.makeDir("top/work");
-    dir.makeDir("top/sibling");
-    writeFileBytes(dir / "top/sibling/keep", "keep");
-    dir.makeDir("top/work/out2");
-    writeFileBytes(dir / "top/work/out2/keep", "keep");
-    writeFileBytes(dir / "top/work/lib.qef", "not the library");
-    writeLibrary(cwd + "/lib.qfl", c.rows, c.schema);
-    setFileMtime(cwd + "/lib.qfl", 1000000000);
-    const TreeSnapshot outside = snapshotOutside(dir.path(), "top/work/out");
+class HostileLibrary : public ::testing::TestWithParam<HostileCase> {};
 
-    std::vector<std::string> args = {"lib.qfl", "out"};
-    args.insert(args.end(), c.tail.begin(), c.tail.end());
-    RunResult run = runQuillsep(args, {.cwd = cwd, .stdinBytes = c.answers, .timeoutSeconds = 60});
+TEST_P(HostileLibrary, EveryRowStaysInsidePathName) {
+  const HostileCase& c = GetParam();
+  QUILL_ONLY_ON(c.only);
+  TempDir dir;
+  // The run works two levels down, so every way out lands in view.
+  const std::string cwd = dir.makeDir("top/work");
+  dir.makeDir("top/sibling");
+  writeFileBytes(dir / "top/sibling/keep", "keep");
+  dir.makeDir("top/work/out2");
+  writeFileBytes(dir / "top/work/out2/keep", "keep");
+  writeFileBytes(dir / "top/work/lib.qef", "not the library");
+  writeLibrary(cwd + "/lib.qfl", c.rows, c.schema);
+  setFileMtime(cwd + "/lib.qfl", 1000000000);
+  const TreeSnapshot outside = snapshotOutside(dir.path(), "top/work/out");
 
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, c.expected.exitStatus) << run.describe();
-    EXPECT_EQ(run.out, c.expected.out);
-    if (c.expected.reportKind.empty()) {
-      EXPECT_EQ(run.err, "");
-    } else {
-      EXPECT_THAT(run.err, IsFailureReport(c.expected.reportKind, "libfuncdll.so"));
-      EXPECT_THAT(run.err, HasSubstr(c.expected.reportText));
-    }
-    // Making PathName changes its parent's time; nothing else may change.
-    TreeSnapshot after = snapshotOutside(dir.path(), "top/work/out");
-    if (after.count("top/work/") != 0) after["top/work/"].mtime = outside.at("top/work/").mtime;
-    EXPECT_EQ(describeChanges(outside, after), "");
-    for (const std::string& path : c.expected.mustNotExist) EXPECT_FALSE(pathExists(path)) << path;
-    if (c.expected.tree) {
-      const TreeSnapshot out = snapshotTree(cwd + "/out");
-      EXPECT_THAT(treePaths(out), ElementsAreArray(*c.expected.tree));
-      for (const auto& [path, bytes] : c.expected.files) {
-        const auto found = out.find(path);
-        if (found == out.end()) {
-          ADD_FAILURE() << path << " missing";
-        } else {
-          EXPECT_EQ(found->second.bytes, bytes) << path;
-        }
+  std::vector<std::string> args = {"lib.qfl", "out"};
+  args.insert(args.end(), c.tail.begin(), c.tail.end());
+  RunResult run = runQuillsep(args, {.cwd = cwd, .stdinBytes = c.answers, .timeoutSeconds = 60});
+
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, c.expected.exitStatus) << run.describe();
+  EXPECT_EQ(run.out, c.expected.out);
+  if (c.expected.reportKind.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_THAT(run.err, IsFailureReport(c.expected.reportKind, "libfuncdll.so"));
+    EXPECT_THAT(run.err, HasSubstr(c.expected.reportText));
+  }
+  // Making PathName changes its parent's time; nothing else may change.
+  TreeSnapshot after = snapshotOutside(dir.path(), "top/work/out");
+  if (after.count("top/work/") != 0) after["top/work/"].mtime = outside.at("top/work/").mtime;
+  EXPECT_EQ(describeChanges(outside, after), "");
+  for (const std::string& path : c.expected.mustNotExist) EXPECT_FALSE(pathExists(path)) << path;
+  if (c.expected.tree) {
+    const TreeSnapshot out = snapshotTree(cwd + "/out");
+    EXPECT_THAT(treePaths(out), ElementsAreArray(*c.expected.tree));
+    for (const auto& [path, bytes] : c.expected.files) {
+      const auto found = out.find(path);
+      if (found == out.end()) {
+        ADD_FAILURE() << path << " missing";
+      } else {
+        EXPECT_EQ(found->second.bytes, bytes) << path;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLibrary, ::testing::ValuesIn(hostileCases()), CaseName());
 
 // Time stamps at the edges that are valid: dated when the file date can
 // hold them, else left with the time of writing.

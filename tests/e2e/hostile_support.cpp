@@ -82,16 +82,16 @@ LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFile
   if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
   // SIGXFSZ keeps its default action here: the tool itself must ignore it,
   // so that the write past the limit fails with EFBIG and is handled.
-  std::vector<std::string> full = {"--fsize=" + std::to_string(maxFileBytes), "--", program};
-  full.insert(full.end(), args.begin(), args.end());
+  std::vector<std::string> full = {"--fsize=" + std::to_string(maxFileBytes), "--"};
+  for (std::string& word : launchCommand(program, args)) full.push_back(std::move(word));
   return {runProcess("/usr/bin/prlimit", full, options), ""};
 }
 
 LimitedRun runQuillsepWithAddressSpaceLimit(long maxBytes, const std::vector<std::string>& args,
                                             const RunOptions& options) {
   if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
-  std::vector<std::string> full = {"--as=" + std::to_string(maxBytes), "--", quillsepPath()};
-  full.insert(full.end(), args.begin(), args.end());
+  std::vector<std::string> full = {"--as=" + std::to_string(maxBytes), "--"};
+  for (std::string& word : launchCommand(quillsepPath(), args)) full.push_back(std::move(word));
   return {runProcess("/usr/bin/prlimit", full, options), ""};
 }
 
@@ -101,8 +101,8 @@ MeasuredRun runQuillsepMeasured(const std::vector<std::string>& args, const RunO
   const int fd = mkstemp(pattern);
   if (fd < 0) return {runQuillsep(args, options), std::nullopt, std::nullopt};
   close(fd);
-  std::vector<std::string> full = {"-v", "-o", pattern, quillsepPath()};
-  full.insert(full.end(), args.begin(), args.end());
+  std::vector<std::string> full = {"-v", "-o", pattern};
+  for (std::string& word : launchCommand(quillsepPath(), args)) full.push_back(std::move(word));
   MeasuredRun measured{runProcess("/usr/bin/time", full, options), std::nullopt, std::nullopt};
   std::istringstream report(readFileBytes(pattern));
   unlink(pattern);

@@ -51,7 +51,8 @@ bool isSanitizerBuild();
 // ("prlimit is missing"); empty when it can.
 std::string whyNoResourceLimits();
 
-// Runs quillsep with the largest file it may write limited to
+// Runs `program` (quillsep of the target's build, or a copy of it, started
+// as launchCommand starts it) with the largest file it may write limited to
 // `maxFileBytes` (prlimit --fsize), SIGXFSZ left at its default: a write
 // beyond the limit fails with EFBIG only because the tool ignores the
 // signal. Empty result with `skipped` set (to whyNoResourceLimits()) when

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "library_file.h"
 #include "process_runner.h"
@@ -33,13 +34,12 @@ pid_t startOverwrite(const TempDir& dir) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, (dir / "answer").c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const std::string program = quillsepPath();
-  const std::string library = dir / "lib.qfl";
-  const std::string out = dir / "out";
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(library.c_str()),
-                  const_cast<char*>(out.c_str()), nullptr};
+  std::vector<std::string> command = launchCommand(quillsepPath(), {dir / "lib.qfl", dir / "out"});
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int rc = posix_spawn(&pid, command.front().c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("posix_spawn failed");
   return pid;

@@ -11,6 +11,7 @@
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -48,10 +49,10 @@ const std::string kNotALibrary = "\"broken.qfl\" is not a function library: ";
 TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
   std::vector<BrokenCase> cases = {
       {"missing file", [](const std::string&) {},
-       "Cannot open function library \"broken.qfl\": No such file or directory"},
+       "Cannot open function library \"broken.qfl\": " + systemErrorText(SystemError::kFileNotFound)},
       {"a directory in place of the file",
        [](const std::string& path) { std::filesystem::create_directory(path); },
-       "Cannot open function library \"broken.qfl\": Is a directory"},
+       "Cannot open function library \"broken.qfl\": " + directoryAsLibraryText()},
       {"not a database",
        [](const std::string& path) {
          writeFileBytes(path, "This is a text file that only carries the name of a library.\n");
@@ -128,12 +129,13 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
     EXPECT_EQ(run.exitStatus, 1) << run.describe();
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), c.message + ".\n\n");
+    EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
     EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray(treePaths(before)));
   }
 }
 
 TEST(LibraryError, UnreadableFileEndsWithReport) {
+  QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   std::string setpriv = setprivPath();
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root reads every file";
   TempDir dir;
@@ -157,8 +159,8 @@ TEST(LibraryError, EmptyFileNameIsAMissingLibrary) {
   RunResult run = runQuillsep({"", "out"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-  EXPECT_EQ(run.err.substr(run.err.find('\n') + 1),
-            "Cannot open function library \"\": No such file or directory.\n\n");
+  EXPECT_EQ(afterReportHead(run.err),
+            reportRest("Cannot open function library \"\": " + systemErrorText(SystemError::kPathNotFound)));
   EXPECT_FALSE(pathExists(dir / "out"));
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
@@ -16,6 +18,13 @@ using test::TempDir;
 using ::testing::ElementsAreArray;
 
 const std::vector<std::string> kNames = {"Calc", "CALC", "MyCalcTool", "", "Sum2", "Other"};
+
+// Each function in a group of its own, named by its place in the list, so
+// that Calc and CALC stay two files where names of files ignore case too.
+std::string groupOf(const std::string& name) {
+  return std::to_string(std::find(kNames.begin(), kNames.end(), name) - kNames.begin());
+}
+std::string fileOf(const std::string& name) { return groupOf(name) + "/" + name + ".qef"; }
 
 struct FilterCase {
   std::string pattern;
@@ -47,24 +56,25 @@ TEST(NameFilter, PatternSelectsFunctions) {
     SCOPED_TRACE("pattern \"" + c.pattern + "\"");
     TempDir dir;
     std::vector<FunctionRow> rows;
-    for (const std::string& name : kNames) rows.push_back(function(name, "src:" + name));
+    for (const std::string& name : kNames) rows.push_back(function(name, "src:" + name, groupOf(name)));
     writeLibrary(dir / "lib.qfl", rows);
 
-    RunResult run = runQuillsep({"lib.qfl", "out", c.pattern}, {.cwd = dir.path()});
+    RunResult run = runQuillsep({"lib.qfl", "out", c.pattern, "/d"}, {.cwd = dir.path()});
     EXPECT_EQ(run.exitStatus, 0) << run.describe();
     EXPECT_EQ(run.err, "");
     std::string expectedOut;
-    std::vector<std::string> expectedFiles;
+    std::vector<std::string> expectedPaths;
     for (const std::string& name : c.taken) {
-      expectedOut += extracted("out/" + name + ".qef");
-      expectedFiles.push_back(name + ".qef");
+      expectedOut += extracted("out/" + fileOf(name));
+      expectedPaths.push_back(groupOf(name) + "/");
+      expectedPaths.push_back(fileOf(name));
     }
-    std::sort(expectedFiles.begin(), expectedFiles.end());
+    std::sort(expectedPaths.begin(), expectedPaths.end());
     EXPECT_EQ(run.out, expectedOut);
     TreeSnapshot out = snapshotTree(dir / "out");
-    EXPECT_THAT(treePaths(out), ElementsAreArray(expectedFiles));
+    EXPECT_THAT(treePaths(out), ElementsAreArray(expectedPaths));
     for (const std::string& name : c.taken) {
-      EXPECT_EQ(out[name + ".qef"].bytes, "src:" + name);
+      EXPECT_EQ(out[fileOf(name)].bytes, "src:" + name);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -122,9 +123,11 @@ TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
 }
 
 TEST(ContinueDialogue, EachDialogueReadsItsOwnAnswer) {
-  // "Y" to the first failure must not carry over to the second.
+  // "Y" to the first failure must not carry over to the second. The first
+  // name leaves PathName through a backslash, a separator on both systems.
   TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("../One", "1"), function("Two", "2", "T"), function("Three", "3")});
+  writeLibrary(dir / "lib.qfl",
+               {function("..\\One", "1"), function("Two", "2", "T"), function("Three", "3")});
   dir.makeDir("out");
   writeFileBytes(dir / "out/T", "in the way");
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = "Y\n"});
@@ -148,6 +151,7 @@ TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
 }
 
 TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
+  QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   std::string setpriv = setprivPath();
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root may write read-only files";
   TempDir dir;

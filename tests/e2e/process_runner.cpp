@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "target_platform.h"
+
 extern char** environ;
 
 namespace quill::e2e {
@@ -58,17 +60,20 @@ void makeTerminal(int fds[2]) {
 }
 
 std::vector<std::string> buildEnvironment(const RunOptions& options) {
+  const bool windows = targetSystem() == System::kWindows;
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
     if (text.rfind("LC_", 0) == 0 || text.rfind("LANG=", 0) == 0 || text.rfind("LANGUAGE=", 0) == 0 ||
-        text.rfind("TZ=", 0) == 0) {
+        text.rfind("TZ=", 0) == 0 || (windows && text.rfind("WINEDEBUG=", 0) == 0)) {
       continue;
     }
     env.push_back(text);
   }
-  env.emplace_back("LC_ALL=C");
+  env.emplace_back(std::string("LC_ALL=") + baseLocale());
   env.emplace_back("TZ=UTC");
+  // What wine says about itself would go to the program's standard error.
+  if (windows) env.emplace_back("WINEDEBUG=-all");
   for (const auto& [name, value] : options.env) {
     const std::string prefix = name + "=";
     std::erase_if(env, [&prefix](const std::string& text) { return text.rfind(prefix, 0) == 0; });
@@ -253,22 +258,56 @@ std::string terminalUnavailableReason() {
   return {};
 }
 
+namespace {
+
+// A program of the Windows build; raises when the environment names none.
+std::string windowsProgram(const char* name) {
+  const std::string& dir = windowsBuildDir();
+  if (dir.empty())
+    throw std::runtime_error("QUILL_E2E_TARGET=windows, but QUILL_WINDOWS_BUILD names no build");
+  const std::string path = (std::filesystem::path(dir) / name).string();
+  if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + " is missing");
+  return path;
+}
+
+}  // namespace
+
 const std::string& quillsepPath() {
-  static const std::string path = QUILLSEP_BIN;
+  static const std::string path =
+      targetSystem() == System::kWindows ? windowsProgram("quillsep.exe") : QUILLSEP_BIN;
   return path;
 }
 
 const std::string& quillpackPath() {
-  static const std::string path = QUILLPACK_BIN;
+  static const std::string path =
+      targetSystem() == System::kWindows ? windowsProgram("quillpack.exe") : QUILLPACK_BIN;
   return path;
 }
 
+std::vector<std::string> launchCommand(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (targetSystem() == System::kWindows) command.push_back(wineLoader());
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+RunResult runTargetProgram(const std::string& program, const std::vector<std::string>& args,
+                           const RunOptions& options) {
+  if (targetSystem() == System::kLinux) return runProcess(program, args, options);
+  if (options.argv0) throw std::invalid_argument("a Windows program under wine takes no argv[0] of its own");
+  std::vector<std::string> command = launchCommand(program, args);
+  const std::string loader = command.front();
+  command.erase(command.begin());
+  return runProcess(loader, command, options);
+}
+
 RunResult runQuillsep(const std::vector<std::string>& args, const RunOptions& options) {
-  return runProcess(quillsepPath(), args, options);
+  return runTargetProgram(quillsepPath(), args, options);
 }
 
 RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& options) {
-  return runProcess(quillpackPath(), args, options);
+  return runTargetProgram(quillpackPath(), args, options);
 }
 
 std::string setprivPath() {
@@ -282,11 +321,21 @@ const char* const kComponentLibraries[4] = {"libfuncdll.so", "libqelkrnl.so", "l
                                             "libqelutils.so"};
 
 std::string copiedLibraryPath(const std::string& dir, const char* library) {
+  if (targetSystem() == System::kWindows) return (std::filesystem::path(dir) / library).string();
   return (std::filesystem::path(dir) / "bin" / QUILL_BIN_TO_LIBS / library).lexically_normal().string();
 }
 
 std::string copyOfQuillsep(const std::string& dir) {
   namespace fs = std::filesystem;
+  if (targetSystem() == System::kWindows) {
+    const fs::path build = fs::path(quillsepPath()).parent_path();
+    fs::copy_file(quillsepPath(), fs::path(dir) / "quillsep.exe");
+    for (const std::string& library : componentLibraries())
+      fs::copy_file(build / library, fs::path(dir) / library);
+    for (const auto& entry : fs::directory_iterator(dir)) chmod(entry.path().c_str(), 0755);
+    chmod(dir.c_str(), 0755);
+    return (fs::path(dir) / "quillsep.exe").string();
+  }
   const fs::path builtLibraries = fs::path(quillsepPath()).parent_path() / QUILL_BIN_TO_LIBS;
   const fs::path bin = fs::path(dir) / "bin";
   const fs::path libraries = (bin / QUILL_BIN_TO_LIBS).lexically_normal();

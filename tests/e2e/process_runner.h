@@ -46,7 +46,9 @@ struct RunOptions {
   std::string stdoutPath{};
   // Environment changes on top of the base environment: a value sets the
   // variable, nullopt removes it. The base is the runner's environment
-  // without any LANG/LC_* variable, with LC_ALL=C and TZ=UTC.
+  // without any LANG/LC_* variable, with LC_ALL set to the target's
+  // baseLocale() (C on Linux) and TZ=UTC, and WINEDEBUG=-all when the target
+  // is Windows.
   std::vector<std::pair<std::string, std::optional<std::string>>> env{};
   int timeoutSeconds = 60;  // generous: only there so a hang fails the test
 };
@@ -70,9 +72,25 @@ RunResult runProcess(const std::string& program, const std::vector<std::string>&
 // the reason why not.
 std::string terminalUnavailableReason();
 
-// The programs under test.
+// The programs under test, of the target's build (target_platform.h): the
+// Linux build of this tree, or quillsep.exe and quillpack.exe of the Windows
+// build directory.
 const std::string& quillsepPath();
 const std::string& quillpackPath();
+
+// The command line that starts a program of the target's build (or a copy of
+// one) with `args`: the program itself on Linux, the wine loader with the
+// program as its first argument on Windows. For wrappers such as prlimit or
+// a shell, which then start the program as the runner does.
+std::vector<std::string> launchCommand(const std::string& program, const std::vector<std::string>& args);
+
+// Runs a program of the target's build (or a copy of one) as launchCommand
+// starts it. On Windows the base environment also holds WINEDEBUG=-all, so
+// that standard error holds only what the program wrote; `argv0` cannot be
+// given there (wine makes the command line from the program's path) and
+// raises std::invalid_argument.
+RunResult runTargetProgram(const std::string& program, const std::vector<std::string>& args,
+                           const RunOptions& options = {});
 
 RunResult runQuillsep(const std::vector<std::string>& args, const RunOptions& options = {});
 RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& options = {});
@@ -82,14 +100,17 @@ RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& o
 std::string setprivPath();
 std::vector<std::string> asNobody(const std::string& program, std::vector<std::string> args);
 
-// The component libraries that quillsep needs beside it.
+// The component libraries that the Linux build of quillsep needs beside it;
+// componentLibraries() (target_platform.h) names those of the target.
 extern const char* const kComponentLibraries[4];
 
-// Copies quillsep and its component libraries into `dir` (which must exist),
-// laid out as the build tree and an installation are (the program in bin/,
-// the libraries where its RUNPATH looks), and gives the copy's path. The
-// copy runs from there for any user, also when the build tree is not
-// readable to them.
+// Copies quillsep of the target's build and its component libraries into
+// `dir` (which must exist) and gives the copy's path; run it with
+// runTargetProgram. On Linux they are laid out as the build tree and an
+// installation are (the program in bin/, the libraries where its RUNPATH
+// looks); on Windows quillsep.exe and its five DLLs lie flat in `dir`, where
+// the system looks first. The copy runs from there for any user, also when
+// the build tree is not readable to them.
 std::string copyOfQuillsep(const std::string& dir);
 // Where copyOfQuillsep puts one of the component libraries.
 std::string copiedLibraryPath(const std::string& dir, const char* library);

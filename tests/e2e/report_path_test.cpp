@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "console_texts.h"
+#include "doubles_runner.h"
 #include "hostile_support.h"
 #include "library_file.h"
 #include "process_runner.h"
@@ -40,6 +41,7 @@ struct MemoryCase {
 };
 
 TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
+  QUILL_ONLY_ON(System::kLinux, "an address-space limit (prlimit)");
   if (isSanitizerBuild()) {
     GTEST_SKIP()
         << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
@@ -102,6 +104,7 @@ RunResult runWithFault(const TempDir& dir, const std::vector<std::string>& args,
 }
 
 TEST(ComponentFaultReport, FaultsOutsideTheDialogueEndTheRunWithTheirKindAndModule) {
+  QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the function library (LD_PRELOAD)");
   const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
   const std::vector<InjectedCase> cases = {
       {"FreeFuncList:segv", "AccessViolation", injector, "Access violation at address 0000000000000000."},
@@ -132,6 +135,7 @@ TEST(ComponentFaultReport, FaultsOutsideTheDialogueEndTheRunWithTheirKindAndModu
 }
 
 TEST(ComponentFaultReport, HardwareFaultInTheExportIsNoWriteError) {
+  QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the runtime (LD_PRELOAD)");
   // The protected part of an extraction handles failures, not faults: a
   // fault there ends the run like anywhere else.
   const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
@@ -155,6 +159,7 @@ TEST(ComponentFaultReport, HardwareFaultInTheExportIsNoWriteError) {
 }
 
 TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
+  QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the runtime (LD_PRELOAD)");
   // Like a failure of the runtime's own kind, which the recording doubles
   // already raise there.
   {
@@ -166,6 +171,36 @@ TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
     EXPECT_EQ(run.out, writeFailure("out/A.qef") + writeFailure("out/B.qef"));
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef", "B.qef"}));
+  }
+}
+
+TEST(ComponentFaultReport, HardwareFaultInARuntimeLibraryIsReportedWithItsKindAndModule) {
+  // Through the recording double of the runtime state, on both systems: a
+  // fault in the export ends the run with the report, not a write error.
+  const struct {
+    const char* fault;
+    const char* kind;
+    const char* message;
+  } cases[] = {
+      {"GetGlobalL:access", "AccessViolation", "Access violation at address 0000000000000000"},
+      {"GetGlobalL:divide", "DivisionByZero", "Division by zero"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+    const RunResult run =
+        runQuillsepWithDoubles({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(),
+                                                               .stdinBytes = "Y\nY\n",
+                                                               .env = {{"QUILL_DOUBLE_FAULT", c.fault}},
+                                                               .timeoutSeconds = 30});
+    EXPECT_EQ(run.termSignal, 0) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, IsFailureReport(c.kind, "libpubkrnl.so"));
+    EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
+    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
   }
 }
 
@@ -184,7 +219,24 @@ struct ReportTextCase {
   std::string shown;  // part of the message, as the report shows it
 };
 
-TEST(LibraryReportText, ControlBytesAreEscapedAndNothingIsCut) {
+void expectEscapedReport(const ReportTextCase& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  c.make(dir);
+  const RunResult run = runQuillsep({c.fileName, "out"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_THAT(reportMessage(run.err), HasSubstr(c.shown));
+  EXPECT_THAT(run.err, EndsWith(withLineBreaks(".\n\n")));
+  // The report's own three line breaks and nothing else.
+  EXPECT_EQ(controlBytesOf(run.err), withLineBreaks("\n\n\n"));
+  EXPECT_FALSE(pathExists(dir / "out"));
+}
+
+TEST(LibraryReportText, ControlBytesOfTheNameAreEscapedAndNothingIsCut) {
+  QUILL_ONLY_ON(System::kLinux, "file names with control bytes, and names as long as the kernel passes");
   // 100,000 bytes, far beyond any buffer a report could be kept in and
   // still within what the kernel passes as one argument: a long run of
   // plain bytes, then many short pieces between escapes.
@@ -201,6 +253,12 @@ TEST(LibraryReportText, ControlBytesAreEscapedAndNothingIsCut) {
        "Cannot open function library \"lib\\033]0;x\\007\\015\\012.qfl\": No such file or directory."},
       {"a library name of 100,000 bytes", longName + "lib.qfl", nothing,
        "Cannot open function library \"" + longShown + "lib.qfl\": File name too long."},
+  };
+  for (const ReportTextCase& c : cases) expectEscapedReport(c);
+}
+
+TEST(LibraryReportText, NamesFromTheSchemaAreEscaped) {
+  expectEscapedReport(
       {"SQLite quoting a name from the library's schema", "lib.qfl",
        [](const TempDir& dir) {
          // The table is fine, but another entry of the schema cannot be
@@ -208,27 +266,11 @@ TEST(LibraryReportText, ControlBytesAreEscapedAndNothingIsCut) {
          LibrarySchema schema;
          schema.extraSql =
              "PRAGMA writable_schema = ON;"
-             "INSERT INTO sqlite_schema VALUES ('table', 'x\x1b[2K\r', 'x\x1b[2K\r', 0, 'CREATE TABLE x (a) "
-             "junk');";
+             "INSERT INTO sqlite_schema VALUES ('table', 'x\x1b[2K\r', 'x\x1b[2K\r', 0, 'CREATE "
+             "TABLE x (a) junk');";
          writeLibrary(dir / "lib.qfl", {function("A", "a")}, schema);
        },
-       "malformed database schema (x\\033[2K\\015)"},
-  };
-  for (const ReportTextCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    c.make(dir);
-    const RunResult run = runQuillsep({c.fileName, "out"}, {.cwd = dir.path()});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_THAT(reportMessage(run.err), HasSubstr(c.shown));
-    EXPECT_THAT(run.err, EndsWith(".\n\n"));
-    // The report's own three line breaks and nothing else.
-    EXPECT_EQ(controlBytesOf(run.err), "\n\n\n");
-    EXPECT_FALSE(pathExists(dir / "out"));
-  }
+       "malformed database schema (x\\033[2K\\015)"});
 }
 
 }  // namespace

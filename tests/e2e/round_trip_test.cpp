@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -31,10 +31,19 @@ TreeSnapshot sourceFiles(const TreeSnapshot& tree) {
   return files;
 }
 
+// The options of a run in the zone kZone and a code page that holds every
+// look-alike, so that the names of the tree survive the way through 8-bit
+// text.
+RunOptions roundTripOptions(const TempDir& work) {
+  RunOptions options{.cwd = work.path(), .env = lookAlikeCodePage().env};
+  options.env.emplace_back("TZ", kZone);
+  return options;
+}
+
 // Packs `tree`, extracts the library into a new directory and expects the
 // same ".qef" files there, byte for byte, with times in the 2-second grid.
 void expectRoundTrip(const TempDir& work, const std::string& tree) {
-  RunOptions options{.cwd = work.path(), .env = {{"TZ", kZone}}};
+  const RunOptions options = roundTripOptions(work);
   RunResult pack = runQuillpack({work / "lib.qfl", tree}, options);
   ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
   RunResult extract = runQuillsep({"lib.qfl", "back", "*", "/d"}, options);
@@ -54,7 +63,14 @@ void expectRoundTrip(const TempDir& work, const std::string& tree) {
   }
 }
 
-TEST(RoundTrip, PackedTreeExtractsToTheSameTree) {
+class RoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!lookAlikeCodePage().unavailable.empty()) GTEST_SKIP() << lookAlikeCodePage().unavailable;
+  }
+};
+
+TEST_F(RoundTrip, PackedTreeExtractsToTheSameTree) {
   TempDir work;
   std::string tree = work.makeDir("tree");
   struct File {
@@ -77,7 +93,6 @@ TEST(RoundTrip, PackedTreeExtractsToTheSameTree) {
   // Passed over by quillpack.
   writeFileBytes(tree + "/notes.txt", "not a function");
   writeFileBytes(tree + "/Tools/Math/Calc.qef.stm", "QSTM");
-  std::filesystem::create_symlink("top.qef", tree + "/link.qef");
 
   expectRoundTrip(work, tree);
 
@@ -96,40 +111,61 @@ TEST(RoundTrip, PackedTreeExtractsToTheSameTree) {
                               }));
 }
 
-TEST(RoundTrip, QuillpackReportsEveryPackedFile) {
+TEST_F(RoundTrip, SymbolicLinksArePassedOver) {
+  QUILL_ONLY_ON(System::kLinux, "symbolic links (wine shows a link as the file it names)");
+  TempDir work;
+  std::string tree = work.makeDir("tree");
+  writeFileBytes(tree + "/top.qef", "top");
+  std::filesystem::create_symlink("top.qef", tree + "/link.qef");
+  std::filesystem::create_directory(work / "elsewhere");
+  writeFileBytes(work / "elsewhere/far.qef", "far");
+  std::filesystem::create_directory_symlink(work / "elsewhere", tree + "/Linked");
+  RunResult pack = runQuillpack({"lib.qfl", "tree"}, {.cwd = work.path()});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
+  const std::vector<StoredFunction> rows = readLibrary(work / "lib.qfl");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "top");
+  expectRoundTrip(work, tree);
+}
+
+TEST_F(RoundTrip, QuillpackReportsEveryPackedFile) {
   TempDir work;
   std::string tree = work.makeDir("tree/G");
   writeFileBytes(work / "tree/b.qef", "b");
   writeFileBytes(work / "tree/G/a.qef", "a");
   RunResult pack = runQuillpack({"lib.qfl", "tree"}, {.cwd = work.path()});
   ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
-  std::istringstream lines(pack.out);
   std::vector<std::string> reported;
-  for (std::string line; std::getline(lines, line);) reported.push_back(line);
+  const std::string lineEnd(lineBreak());
+  for (size_t start = 0, end; (end = pack.out.find(lineEnd, start)) != std::string::npos;
+       start = end + lineEnd.size()) {
+    reported.push_back(pack.out.substr(start, end - start));
+  }
   ASSERT_EQ(reported.size(), 2u) << pack.out;
-  EXPECT_TRUE(reported[0].starts_with("Pack function: ") && reported[0].ends_with("G/a.qef")) << reported[0];
+  EXPECT_TRUE(reported[0].starts_with("Pack function: ") && reported[0].ends_with(shownPath("G/a.qef")))
+      << reported[0];
   EXPECT_TRUE(reported[1].starts_with("Pack function: ") && reported[1].ends_with("b.qef")) << reported[1];
-  EXPECT_TRUE(pack.out.ends_with("\n"));
+  EXPECT_TRUE(pack.out.ends_with(lineEnd));
 }
 
-TEST(RoundTrip, QuillpackCommandLine) {
+TEST_F(RoundTrip, QuillpackCommandLine) {
   TempDir work;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"lib.qfl"}, {"lib.qfl", "tree", "extra"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     RunResult usage = runQuillpack(args, {.cwd = work.path()});
     EXPECT_EQ(usage.exitStatus, 0) << usage.describe();
-    EXPECT_EQ(usage.out, "Usage:quillpack LibraryFile SourceDir\n");
+    EXPECT_EQ(usage.out, withLineBreaks("Usage:quillpack LibraryFile SourceDir\n"));
   }
   // The message names the directory with its control characters escaped.
   RunResult missing = runQuillpack({"lib.qfl", "no\x1b[2Ksuch\rdir"}, {.cwd = work.path()});
   EXPECT_EQ(missing.exitStatus, 1) << missing.describe();
-  EXPECT_EQ(missing.err,
-            "Cannot open source directory \"no\\033[2Ksuch\\015dir\": No such file or directory\n");
+  EXPECT_EQ(missing.err, withLineBreaks("Cannot open source directory \"no\\033[2Ksuch\\015dir\": " +
+                                        systemErrorText(SystemError::kMissingNameWithControls) + "\n"));
   EXPECT_THAT(snapshotTree(work.path()), IsEmpty());
 }
 
-TEST(RoundTrip, BundledExamples) {
+TEST_F(RoundTrip, BundledExamples) {
   const std::string examples = QUILL_EXAMPLES_DIR;
   std::vector<std::string> libraries;
   bool hasSources = false;
@@ -152,8 +188,7 @@ TEST(RoundTrip, BundledExamples) {
   for (const std::string& library : libraries) {
     SCOPED_TRACE(library);
     TempDir work;
-    RunResult extract =
-        runQuillsep({library, "tree", "*", "/d"}, {.cwd = work.path(), .env = {{"TZ", kZone}}});
+    RunResult extract = runQuillsep({library, "tree", "*", "/d"}, roundTripOptions(work));
     ASSERT_EQ(extract.exitStatus, 0) << extract.describe();
     expectRoundTrip(work, work / "tree");
   }

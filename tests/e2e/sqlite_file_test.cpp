@@ -23,6 +23,7 @@
 #include "hostile_support.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -57,7 +58,7 @@ struct Connection {
 
 void makeLibrary(const std::string& path, const std::string& sql) { Connection(path).exec(sql); }
 
-std::string libraryMessage(const RunResult& run) { return run.err.substr(run.err.find('\n') + 1); }
+std::string libraryMessage(const RunResult& run) { return afterReportHead(run.err); }
 
 // The run must end by itself well before the runner's own limit.
 RunResult runTimed(const std::vector<std::string>& args, RunOptions options, double* seconds) {
@@ -112,7 +113,7 @@ TEST(SqliteFile, OnlyAnOrdinaryTableOfStoredColumnsIsRead) {
     EXPECT_EQ(run.exitStatus, 1) << run.describe();
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_EQ(libraryMessage(run), "\"lib.qfl\" is not a function library: " + c.reason + ".\n\n");
+    EXPECT_EQ(libraryMessage(run), reportRest("\"lib.qfl\" is not a function library: " + c.reason));
     EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
   }
 }
@@ -176,6 +177,7 @@ TEST(SqliteFile, LiveLogIsHonouredAndLeftAsItWas) {
 }
 
 TEST(SqliteFile, LogLeftByACrashIsReadInADirectoryNoOneMayWrite) {
+  QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   const std::string setpriv = setprivPath();
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; as root every directory is writable";
   TempDir dir;
@@ -227,15 +229,18 @@ TEST(SqliteFile, HotRollbackJournalIsNamedWithWhatToDo) {
   EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
   EXPECT_EQ(
       libraryMessage(run),
-      "Function library \"lib.qfl\" has a hot rollback journal \"lib.qfl-journal\": a program writing to it "
-      "stopped before it finished. Open the library once with a program that may write to it (the sqlite3 "
-      "shell, say) to roll the unfinished change back, then run again.\n\n");
+      reportRest(
+          "Function library \"lib.qfl\" has a hot rollback journal \"lib.qfl-journal\": a program writing "
+          "to it stopped before it finished. Open the library once with a program that may write to it "
+          "(the sqlite3 shell, say) to roll the unfinished change back, then run again"));
   EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
 }
 
 // --- sorting ------------------------------------------------------------------
 
 TEST(SqliteFile, SortingATableWithoutRowIdPositionsNeedsNoTemporaryFile) {
+  QUILL_ONLY_ON(System::kLinux,
+                "the temporary directory named by TMPDIR (wine sets TMP and TEMP from its registry)");
   // 12 MB of sources in a table whose position is an ordinary column: the
   // sort outgrows SQLite's cache and would spill to the temporary
   // directory, here a 64 KiB file system when the test may mount one.
@@ -264,6 +269,7 @@ TEST(SqliteFile, SortingATableWithoutRowIdPositionsNeedsNoTemporaryFile) {
 // --- names that are no regular file -------------------------------------------
 
 TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
+  QUILL_ONLY_ON(System::kLinux, "FIFOs");
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "lib.qfl").c_str(), 0600), 0);
   // A writer waits for a reader to come; whatever it has must reach the
@@ -278,7 +284,7 @@ TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
   RunResult run = runTimed({"lib.qfl", "out"}, {.cwd = dir.path()}, &seconds);
   EXPECT_LT(seconds, 10.0);
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
-  EXPECT_EQ(libraryMessage(run), "Cannot open function library \"lib.qfl\": not a regular file.\n\n");
+  EXPECT_EQ(libraryMessage(run), reportRest("Cannot open function library \"lib.qfl\": not a regular file"));
   EXPECT_FALSE(pathExists(dir / "out"));
 
   int status = 0;
@@ -294,6 +300,7 @@ TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
 }
 
 TEST(SqliteFile, DevicesAndSocketsAreRefusedAtOnce) {
+  QUILL_ONLY_ON(System::kLinux, "Linux devices and sockets");
   TempDir dir;
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
@@ -315,6 +322,18 @@ TEST(SqliteFile, DevicesAndSocketsAreRefusedAtOnce) {
     EXPECT_FALSE(pathExists(dir / "out"));
   }
   close(listener);
+}
+
+TEST(SqliteFile, DeviceNameIsRefusedAtOnce) {
+  QUILL_ONLY_ON(System::kWindows, "the device names of Windows, which name a device in every directory");
+  TempDir dir;
+  double seconds = 0;
+  RunResult run = runTimed({"NUL", "out"}, {.cwd = dir.path()}, &seconds);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_EQ(libraryMessage(run), reportRest("Cannot open function library \"NUL\": not a regular file"));
+  EXPECT_FALSE(pathExists(dir / "out"));
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "console_texts.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 
 namespace quill::e2e {
@@ -15,33 +18,53 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string installCopy(const TempDir& dir) { return copyOfQuillsep(dir.path()); }
+// The libraries a program binds when it starts, as the system's own tool
+// lists them: readelf's NEEDED entries, objdump's DLL names.
+std::set<std::string> boundLibraries(const std::string& program) {
+  const bool windows = targetSystem() == System::kWindows;
+  const RunResult listing = windows ? runProcess("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", program})
+                                    : runProcess("/usr/bin/readelf", {"-d", program});
+  std::set<std::string> names;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (windows) {
+      const size_t at = line.find("DLL Name: ");
+      if (at != std::string::npos) names.insert(line.substr(at + 10));
+    } else if (line.find("(NEEDED)") != std::string::npos) {
+      const size_t open = line.find('[');
+      names.insert(line.substr(open + 1, line.find(']') - open - 1));
+    }
+  }
+  return names;
+}
 
 TEST(StartupBinding, TheCopyRunsWithAllItsLibraries) {
   TempDir dir;
-  const RunResult result = runProcess(installCopy(dir), {});
+  const RunResult result = runTargetProgram(copyOfQuillsep(dir.path()), {});
   EXPECT_EQ(result.exitStatus, 0) << result.describe();
   EXPECT_EQ(result.out, kUsage);
 }
 
 TEST(StartupBinding, AnyMissingComponentLibraryStopsEvenTheUsageText) {
-  for (const char* missing : kComponentLibraries) {
+  for (const std::string& missing : componentLibraries()) {
+    SCOPED_TRACE(missing);
     TempDir dir;
-    const std::string program = installCopy(dir);
-    ASSERT_TRUE(fs::remove(copiedLibraryPath(dir.path(), missing))) << missing;
-    const RunResult result = runProcess(program, {});
-    EXPECT_NE(result.exitStatus, 0) << missing;
-    EXPECT_EQ(result.out, "") << missing;
-    EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
+    const std::string program = copyOfQuillsep(dir.path());
+    ASSERT_TRUE(fs::remove(copiedLibraryPath(dir.path(), missing.c_str())));
+    const RunResult result = runTargetProgram(program, {});
+    EXPECT_EQ(result.exitStatus, cannotStartStatus()) << result.describe();
+    EXPECT_EQ(result.out, "");
+    // The Linux loader names what is missing; wine, told to be quiet, does not.
+    if (targetSystem() == System::kLinux)
+      EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
   }
 }
 
-TEST(StartupBinding, TheRegularExpressionLibraryIsADirectDependency) {
-  const RunResult result = runProcess("/usr/bin/readelf", {"-d", quillsepPath()});
-  ASSERT_EQ(result.exitStatus, 0) << result.describe();
-  EXPECT_NE(result.out.find("[libpcre2-posix.so"), std::string::npos) << result.out;
-  for (const char* library : kComponentLibraries)
-    EXPECT_NE(result.out.find(std::string("[") + library + "]"), std::string::npos) << library;
+TEST(StartupBinding, EveryComponentLibraryIsADirectDependency) {
+  const std::set<std::string> bound = boundLibraries(quillsepPath());
+  for (const std::string& library : componentLibraries()) EXPECT_EQ(bound.count(library), 1u) << library;
+  // On Linux the regular expression library is the system's own.
+  if (targetSystem() == System::kLinux) EXPECT_EQ(bound.count("libpcre2-posix.so.3"), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console_texts.h"
+#include "doubles_runner.h"
 #include "library_file.h"
 #include "process_runner.h"
 #include "stm_reader.h"
@@ -27,6 +28,17 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 
 const char* const kStamp = "2021-03-04 09:15:51.700";
+
+// A path as the doubles log it: as the target's tools write it, in double
+// quotes, its backslashes escaped.
+std::string loggedPath(const std::string& linuxPath) {
+  std::string logged = "\"";
+  for (const char c : shownPath(linuxPath)) {
+    if (c == '\\') logged += '\\';
+    logged += c;
+  }
+  return logged + "\"";
+}
 constexpr time_t kStampPoint = 1614849350;  // 2021-03-04 09:15:50 UTC, the two-second date
 
 class StoredObjectTest : public ::testing::Test {
@@ -41,14 +53,16 @@ class StoredObjectTest : public ::testing::Test {
     return runQuillsep(args, options);
   }
 
-  // Runs with the recording doubles of the runtime first on the library path.
+  // Runs with the recording doubles of the runtime in place of the real
+  // libraries.
   RunResult runRecorded(const std::vector<std::string>& args, const char* raise = nullptr,
                         std::string answers = "") {
     RunOptions options;
+    options.cwd = dir_.path();
     options.stdinBytes = std::move(answers);
-    options.env = {{"LD_LIBRARY_PATH", QUILL_DOUBLES_DIR}, {"QUILL_CALL_LOG", dir_ / "calls.log"}};
+    options.env = {{"QUILL_CALL_LOG", systemAbsolutePath(dir_ / "calls.log")}};
     if (raise != nullptr) options.env.push_back({"QUILL_DOUBLE_RAISE", raise});
-    return run(args, options);
+    return runQuillsepWithDoubles(args, options);
   }
 
   std::vector<std::string> calls() {
@@ -107,20 +121,20 @@ TEST_F(StoredObjectTest, CallsTheRuntimeInOrderWithTheirArguments) {
                           "QEL_SetField(obj1, group, \"Tools;Math\")",
                           "QEL_SetField(obj1, modified, \"2021-03-04 09:15:51.700\")",
                           "QEL_SetField(obj1, source, \"return 1;\\r\\n\")", "GetGlobalL() -> state1",
-                          "ExportObj(2, state1, obj1, \"out/Calc.qef.stm\", 0, 1, 0)",
+                          "ExportObj(2, state1, obj1, " + loggedPath("out/Calc.qef.stm") + ", 0, 1, 0)",
                           "GetGlobalL() -> state1", "FreeObj(state1, obj1)"));
 }
 
 TEST_F(StoredObjectTest, ARaiseInAStepEndsTheExportThereAndAsksToContinue) {
   struct Case {
     const char* operation;
-    const char* lastCall;
+    std::string lastCall;
     bool stmWritten;
   } const cases[] = {
       {"QEL_NewObject", "QEL_NewObject()", false},
       {"QEL_SetField", "QEL_SetField(obj1, name, \"Calc\")", false},
       {"GetGlobalL", "GetGlobalL()", false},
-      {"ExportObj", "ExportObj(2, state1, obj1, \"out/Calc.qef.stm\", 0, 1, 0)", false},
+      {"ExportObj", "ExportObj(2, state1, obj1, " + loggedPath("out/Calc.qef.stm") + ", 0, 1, 0)", false},
       {"FreeObj", "FreeObj(state1, obj1)", true},
   };
   for (const Case& c : cases) {

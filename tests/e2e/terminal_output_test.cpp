@@ -12,6 +12,7 @@
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -63,6 +64,7 @@ ScreenRun runOn(StdoutMode mode, const Prepare& prepare, const std::string& prog
 class TerminalOutput : public ::testing::Test {
  protected:
   void SetUp() override {
+    QUILL_ONLY_ON(System::kLinux, "pseudo-terminals, and control bytes in file names");
     const std::string reason = terminalUnavailableReason();
     if (!reason.empty()) GTEST_SKIP() << "no pseudo-terminal: " << reason;
   }

@@ -1,0 +1,159 @@
+// One library moved between a Linux and a Windows machine gives the same
+// tree: the Linux build and the Windows build extract the same libraries
+// (with "d" and "o"; in UTF-8 against code page 1252, in GBK against code
+// page 936; with time stamps across the limits of the file dates) into the
+// same names, the same ".qef" bytes, byte-identical ".stm" files and the
+// same dates. wine shows the names the Windows build makes as UTF-8.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "library_file.h"
+#include "process_runner.h"
+#include "target_platform.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+namespace quill::e2e {
+namespace {
+
+using test::TempDir;
+using ::testing::ElementsAreArray;
+
+// The time stamps: dated on both, and out of the file dates' years, which
+// leave the file with its time of writing.
+std::vector<FunctionRow> rowsWith(const std::vector<std::pair<std::string, std::string>>& namesAndGroups) {
+  const char* const stamps[] = {"1980-01-01 00:00:00", "2107-12-31 23:59:59", "2021-03-04 09:15:51.700",
+                                "1979-12-31 23:59:59", "2108-01-01 00:00:00"};
+  std::vector<FunctionRow> rows;
+  size_t i = 0;
+  for (const auto& [name, group] : namesAndGroups) {
+    rows.push_back(function(name, "source of " + name + "\r\n", group, stamps[i++ % std::size(stamps)]));
+  }
+  return rows;
+}
+
+// A name of the Linux tree in `codeSet` turned into UTF-8, as wine shows
+// the Windows names.
+std::string toUtf8(const std::string& bytes, const char* codeSet) {
+  const iconv_t converter = ::iconv_open("UTF-8", codeSet);
+  if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  std::string out(bytes.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* to = out.data();
+  size_t outLeft = out.size();
+  const size_t done = ::iconv(converter, &in, &inLeft, &to, &outLeft);
+  ::iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) throw std::runtime_error("iconv: " + bytes);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+struct Pairing {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> functions;  // name, group path, as stored
+  const char* linuxLocale;  // LC_ALL of the Linux run; its code set names the tree's bytes
+  const char* linuxCodeSet;
+  const char* windowsLocale;  // LC_ALL of the wine run, which picks the ANSI code page; empty: 1252
+};
+
+class CrossPlatform : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    locales_ = std::make_unique<TempDir>();
+    for (const auto& [input, charmap, name] :
+         {std::tuple{"zh_CN", "GBK", "zh_CN.GBK"}, std::tuple{"zh_CN", "UTF-8", "zh_CN.UTF-8"}}) {
+      const RunResult made = runProcess("/usr/bin/localedef", {"-i", input, "-f", charmap, *locales_ / name});
+      if (made.exitStatus != 0)
+        skipReason_ = std::string("localedef cannot make ") + name + ": " + made.describe();
+    }
+  }
+  static void TearDownTestSuite() { locales_.reset(); }
+  void SetUp() override {
+    QUILL_ONLY_ON(System::kWindows, "a Windows build to compare the Linux build with");
+    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+  }
+
+  static RunOptions inLocale(const TempDir& dir, const std::string& locale) {
+    RunOptions options{.cwd = dir.path()};
+    if (!locale.empty()) options.env = {{"LOCPATH", locales_->path()}, {"LC_ALL", locale}};
+    return options;
+  }
+
+  static inline std::unique_ptr<TempDir> locales_;
+  static inline std::string skipReason_;
+};
+
+TEST_F(CrossPlatform, BothBuildsGiveTheSameTree) {
+  const std::vector<Pairing> pairings = {
+      {"UTF-8 against code page 1252",
+       {{"Calc", "Math"},
+        {"Sine", "Math;Trig"},
+        {"Parse", "Config;Key Value"},
+        {"Main", ""},
+        {"Old", "Legacy"}},
+       "C.UTF-8",
+       "UTF-8",
+       ""},
+      {"GBK against code page 936",
+       {{"\xb2\xe2\xca\xd4", "\xca\xfd\xd1\xa7"},  // 测试 in 数学
+        {"Sine", "\xca\xfd\xd1\xa7;I/O"},          // the solidus as its look-alike A3 AF
+        {"Pipe", "a|b"},
+        {"Trail", "\x81\x5c;\x81\x7c"},  // characters whose trail bytes are "\" and "|"
+        {"Old", "Legacy"}},
+       "zh_CN.GBK",
+       "GBK",
+       "zh_CN.UTF-8"},
+  };
+  for (const Pairing& p : pairings) {
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", rowsWith(p.functions));
+    const RunResult onWindows =
+        runQuillsep({"lib.qfl", "windows", "*", "/do"}, inLocale(dir, p.windowsLocale));
+    ASSERT_EQ(onWindows.exitStatus, 0) << onWindows.describe();
+    RunOptions linuxOptions = inLocale(dir, p.linuxLocale);
+    const RunResult onLinux =
+        runProcess(QUILL_LINUX_QUILLSEP, {"lib.qfl", "linux", "*", "/do"}, linuxOptions);
+    ASSERT_EQ(onLinux.exitStatus, 0) << onLinux.describe();
+
+    TreeSnapshot fromLinux;
+    for (const auto& [path, node] : snapshotTree(dir / "linux"))
+      fromLinux[toUtf8(path, p.linuxCodeSet)] = node;
+    const TreeSnapshot fromWindows = snapshotTree(dir / "windows");
+    ASSERT_THAT(treePaths(fromWindows), ElementsAreArray(treePaths(fromLinux)));
+    for (const auto& [path, node] : fromLinux) {
+      if (node.isDirectory) continue;
+      const TreeNode& other = fromWindows.at(path);
+      EXPECT_EQ(other.bytes, node.bytes) << path;
+    }
+    // The dated files carry the same second; those outside the years of
+    // the file dates keep their time of writing on both.
+    std::map<std::string, bool> datedByName;
+    for (size_t i = 0; i < p.functions.size(); ++i)
+      datedByName[toUtf8(p.functions[i].first, p.linuxCodeSet)] = i % 5 < 3;
+    for (const auto& [path, node] : fromLinux) {
+      if (node.isDirectory) continue;
+      std::string name = path.substr(path.rfind('/') + 1);
+      name = name.substr(0, name.find(".qef"));
+      ASSERT_EQ(datedByName.count(name), 1u) << path;
+      const time_t linuxTime = node.mtime.tv_sec;
+      const time_t windowsTime = fromWindows.at(path).mtime.tv_sec;
+      if (datedByName[name]) {
+        EXPECT_EQ(windowsTime, linuxTime) << path;
+      } else {
+        EXPECT_GT(linuxTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
+        EXPECT_GT(windowsTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::e2e

@@ -1,0 +1,219 @@
+// The rules only Windows has: a colon ends the directory part of a path,
+// PathName may name a drive or a share, containment ignores case, a
+// read-only file refuses to be replaced, a library another program holds
+// without sharing cannot be read, and the ANSI code page decides what a
+// group's characters become.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "console_texts.h"
+#include "library_file.h"
+#include "process_runner.h"
+#include "target_platform.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+
+extern char** environ;
+
+namespace quill::e2e {
+namespace {
+
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+RunOptions inDir(const TempDir& dir, std::string answers = "") {
+  return {.cwd = dir.path(), .stdinBytes = std::move(answers)};
+}
+
+TEST(WindowsRules, AColonInAFunctionNameEndsTheDirectoryPart) {
+  QUILL_ONLY_ON(System::kWindows, "the colon as the end of a directory part");
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("x:y", "c")});
+  // The directory part is "out\x:", which no level can be made for.
+  const RunResult run = runQuillsep({"lib.qfl", "out"}, inDir(dir, "N\r\n"));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, dirFailure("out/x:"));
+  EXPECT_FALSE(pathExists(dir / "out"));
+}
+
+TEST(WindowsRules, PathNameMayNameADriveOrAShare) {
+  QUILL_ONLY_ON(System::kWindows, "drive letters and shares");
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c", "Math")});
+  // wine shows the Linux tree as drive Z:.
+  const std::string onDrive = systemAbsolutePath(dir / "out");
+  RunResult run = runQuillsep({"lib.qfl", onDrive, "*", "/d"}, inDir(dir));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, "Extract function: " + onDrive + "\\Math\\Calc.qef" + std::string(lineBreak()));
+  EXPECT_EQ(readFileBytes(dir / "out/Math/Calc.qef"), "c");
+  // A share: composed and inside PathName like any other path; here no
+  // server answers, so its levels cannot be made.
+  run = runQuillsep({"lib.qfl", "\\\\quillsep-test-nowhere\\share\\out", "*", "/d"}, inDir(dir, "N\r\n"));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, "Create dir failured:\\\\quillsep-test-nowhere\\share\\out\\Math\\" +
+                         std::string(lineBreak()) + kContinue);
+}
+
+TEST(WindowsRules, ContainmentIgnoresTheCaseOfNames) {
+  QUILL_ONLY_ON(System::kWindows, "names compared without regard to case");
+  TempDir dir;
+  dir.makeDir("out");
+  // On Windows "OUT" is the directory "out": the path stays inside it.
+  writeLibrary(dir / "lib.qfl", {function("..\\OUT\\Calc", "c"), function("..\\OUT2\\Sum", "s")});
+  const RunResult run = runQuillsep({"lib.qfl", "out"}, inDir(dir, "Y\r\n"));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/../OUT/Calc.qef") + dirFailure("out/../OUT2/"));
+  EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), "c");
+  EXPECT_FALSE(pathExists(dir / "OUT2"));
+}
+
+TEST(WindowsRules, AReadOnlyFileAnsweredYesIsAWriteError) {
+  QUILL_ONLY_ON(System::kWindows, "the read-only attribute");
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "new")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/Calc.qef", "old");
+  const std::string question = overwriteQuestion(systemAbsolutePath(dir / "out") + "/Calc.qef");
+  std::vector<std::string> args = {systemAbsolutePath(dir / "lib.qfl"), systemAbsolutePath(dir / "out")};
+  RunResult run;
+  if (::geteuid() != 0) {
+    ::chmod((dir / "out/Calc.qef").c_str(), 0444);  // wine's read-only attribute
+    run = runQuillsep(args, inDir(dir, "Y\r\n"));
+  } else {
+    // As root wine lets a program write a read-only file: the case runs as
+    // an ordinary user, with a wine prefix of its own, who owns the file.
+    if (setprivPath().empty()) GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
+    for (const std::string& path : {dir.path(), dir / "out"}) ::chmod(path.c_str(), 0777);
+    ::chmod((dir / "lib.qfl").c_str(), 0644);
+    ::chown((dir / "out/Calc.qef").c_str(), 65534, 65534);
+    ::chmod((dir / "out/Calc.qef").c_str(), 0444);
+    args.insert(args.begin(), quillsepPath());
+    run =
+        runProcess("/bin/bash",
+                   [&] {
+                     std::vector<std::string> command = {QUILL_SOURCE_DIR "/scripts/windows-test-as-user.sh"};
+                     command.insert(command.end(), args.begin(), args.end());
+                     return command;
+                   }(),
+                   {.stdinBytes = "Y\r\n", .env = {{"WINEDEBUG", "-all"}}, .timeoutSeconds = 120});
+  }
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, question + writeFailure(systemAbsolutePath(dir / "out") + "/Calc.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), "old");
+}
+
+// Starts hold_open.exe on the file and waits until it holds it.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::string& windowsPath) {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string holder = windowsBuildDir() + "/tests/hold_open.exe";
+    const std::vector<std::string> command = launchCommand(holder, {windowsPath});
+    std::vector<char*> argv;
+    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    if (rc != 0) throw std::runtime_error("posix_spawn hold_open.exe");
+    char said[8] = {};
+    held_ = ::read(out[0], said, 4) == 4 && std::string(said, 4) == "held";
+    ::close(out[0]);
+  }
+  ~FileHolder() {
+    ::close(input_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool held_ = false;
+};
+
+TEST(WindowsRules, ALibraryAnotherProgramHoldsWithoutSharingCannotBeRead) {
+  QUILL_ONLY_ON(System::kWindows, "share modes");
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c")});
+  RunResult run;
+  {
+    const FileHolder holder(systemAbsolutePath(dir / "lib.qfl"));
+    ASSERT_TRUE(holder.held());
+    run = runQuillsep({"lib.qfl", "out"}, inDir(dir));
+  }
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_THAT(afterReportHead(run.err), HasSubstr("Cannot open function library \"lib.qfl\": "));
+  EXPECT_FALSE(pathExists(dir / "out"));
+  // Let go, the library reads.
+  run = runQuillsep({"lib.qfl", "out"}, inDir(dir));
+  EXPECT_EQ(run.out, extracted("out/Calc.qef"));
+}
+
+// The ANSI code page 936, which wine takes from a zh_CN locale.
+class WindowsCodePage936 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUILL_ONLY_ON(System::kWindows, "the ANSI code page taken from the locale");
+    if (!lookAlikeCodePage().unavailable.empty()) GTEST_SKIP() << lookAlikeCodePage().unavailable;
+  }
+  static RunOptions chinese(const TempDir& dir) {
+    return {.cwd = dir.path(), .env = lookAlikeCodePage().env};
+  }
+};
+
+TEST_F(WindowsCodePage936, TrailBytesOfBackslashAndVerticalLineStayInTheirCharacters) {
+  for (const std::string group :
+       {std::string("\x81\x5c"), std::string("\x81\x7c"), std::string("A\x81\x5c;B")}) {
+    SCOPED_TRACE(group);
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("Calc", "c", group)});
+    const RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, chinese(dir));
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    std::string levels = group;
+    for (char& c : levels)
+      if (c == ';') c = '/';
+    EXPECT_EQ(run.out, extracted("out/" + levels + "/Calc.qef"));
+    // One directory level for each group, whatever its trail byte.
+    const size_t groups = static_cast<size_t>(std::count(group.begin(), group.end(), ';')) + 1;
+    EXPECT_EQ(treePaths(snapshotTree(dir / "out")).size(), groups + 1) << "levels and the file";
+  }
+}
+
+TEST(WindowsRules, CodePage1252GivesTheLookAlikesBackAsTheSystemFallsBack) {
+  QUILL_ONLY_ON(System::kWindows, "the ANSI code page 1252 and its fallback");
+  TempDir dir;
+  // Without a locale wine's ANSI code page is 1252, which lacks the
+  // FULLWIDTH SOLIDUS: the system's fallback gives "/" back, a separator.
+  writeLibrary(dir / "lib.qfl", {function("ReadLine", "r", "I/O")});
+  const RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, inDir(dir));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, "Extract function: out\\I/O\\ReadLine.qef" + std::string(lineBreak()));
+  EXPECT_EQ(readFileBytes(dir / "out/I/O/ReadLine.qef"), "r");
+}
+
+}  // namespace
+}  // namespace quill::e2e
