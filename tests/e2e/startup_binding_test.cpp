@@ -55,8 +55,9 @@ TEST(StartupBinding, AnyMissingComponentLibraryStopsEvenTheUsageText) {
     EXPECT_EQ(result.exitStatus, cannotStartStatus()) << result.describe();
     EXPECT_EQ(result.out, "");
     // The Linux loader names what is missing; wine, told to be quiet, does not.
-    if (targetSystem() == System::kLinux)
+    if (targetSystem() == System::kLinux) {
       EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
+    }
   }
 }
 
@@ -64,7 +65,9 @@ TEST(StartupBinding, EveryComponentLibraryIsADirectDependency) {
   const std::set<std::string> bound = boundLibraries(quillsepPath());
   for (const std::string& library : componentLibraries()) EXPECT_EQ(bound.count(library), 1u) << library;
   // On Linux the regular expression library is the system's own.
-  if (targetSystem() == System::kLinux) EXPECT_EQ(bound.count("libpcre2-posix.so.3"), 1u);
+  if (targetSystem() == System::kLinux) {
+    EXPECT_EQ(bound.count("libpcre2-posix.so.3"), 1u);
+  }
 }
 
 }  // namespace

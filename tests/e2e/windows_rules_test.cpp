@@ -186,7 +186,7 @@ class WindowsCodePage936 : public ::testing::Test {
 };
 
 TEST_F(WindowsCodePage936, TrailBytesOfBackslashAndVerticalLineStayInTheirCharacters) {
-  for (const std::string group :
+  for (const std::string& group :
        {std::string("\x81\x5c"), std::string("\x81\x7c"), std::string("A\x81\x5c;B")}) {
     SCOPED_TRACE(group);
     TempDir dir;
