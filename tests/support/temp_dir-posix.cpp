@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,21 +49,6 @@ TempDir::TempDir() {
     throw std::runtime_error("cannot make a directory from " + pattern + ": " + std::strerror(errno));
   }
   path_ = pattern;
-}
-
-TempDir::~TempDir() { removeTree(path_); }
-
-std::string TempDir::makeDir(const std::string& relative) const {
-  std::filesystem::create_directories(*this / relative);
-  return *this / relative;
-}
-
-std::vector<std::string> TempDir::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool removeTree(const std::string& path) {

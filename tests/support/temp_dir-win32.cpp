@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -32,21 +31,6 @@ TempDir::TempDir() {
     if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   throw std::runtime_error("cannot make a temporary directory");
-}
-
-TempDir::~TempDir() { removeTree(path_); }
-
-std::string TempDir::makeDir(const std::string& relative) const {
-  std::filesystem::create_directories(*this / relative);
-  return *this / relative;
-}
-
-std::vector<std::string> TempDir::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool removeTree(const std::string& path) {
