@@ -1,9 +1,9 @@
 // The members of TempDir that are the same on every system; making and
 // removing the directory are in temp_dir-<system>.cpp.
+#include "temp_dir.h"
+
 #include <algorithm>
 #include <filesystem>
-
-#include "temp_dir.h"
 
 namespace quill::test {
 
