@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "hardware_fault.h"
 
 namespace quill::test {
 namespace {
@@ -90,22 +91,6 @@ void raiseIfRequested(const char* operation) {
     raiseFailure(kRuntimeError, std::string(operation) + ": failure raised on request of QUILL_DOUBLE_RAISE");
   }
 }
-
-namespace {
-
-// Read through volatile objects so that the compiler cannot see the fault
-// coming and fold it away.
-int* volatile gNowhere = nullptr;
-volatile int gOne = 1;
-volatile int gZero = 0;
-volatile int gSink = 0;
-
-// The sanitizers would report these first; the point is the tool's own
-// handling of the hardware fault.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughNull() { *gNowhere = 1; }
-__attribute__((noinline, no_sanitize("address", "undefined"))) void divideByZero() { gSink = gOne / gZero; }
-
-}  // namespace
 
 void faultIfRequested(const char* operation) {
   const char* requested = std::getenv("QUILL_DOUBLE_FAULT");

@@ -19,22 +19,11 @@
 #include <string>
 
 #include "failure.h"
+#include "hardware_fault.h"
 
 struct FuncList;
 
 namespace {
-
-// Read through volatile objects so that the compiler cannot see the fault
-// coming and fold it away.
-int* volatile gNowhere = nullptr;
-volatile int gOne = 1;
-volatile int gZero = 0;
-volatile int gSink = 0;
-
-// The sanitizers would report these first; the point is the tool's own
-// handling of the hardware fault.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughNull() { *gNowhere = 1; }
-__attribute__((noinline, no_sanitize("address", "undefined"))) void divideByZero() { gSink = gOne / gZero; }
 
 // The failure asked for `operation`, or nullptr when none is.
 const char* requestedFault(const char* operation) {
@@ -48,8 +37,8 @@ const char* requestedFault(const char* operation) {
 void injectIfRequested(const char* operation) {
   const char* how = requestedFault(operation);
   if (how == nullptr) return;
-  if (std::strcmp(how, "segv") == 0) writeThroughNull();
-  if (std::strcmp(how, "fpe") == 0) divideByZero();
+  if (std::strcmp(how, "segv") == 0) quill::test::writeThroughNull();
+  if (std::strcmp(how, "fpe") == 0) quill::test::divideByZero();
   if (std::strcmp(how, "failure") == 0) {
     quill::raiseFailure(quill::kRuntimeError, std::string("Injected failure in ") + operation);
   }
