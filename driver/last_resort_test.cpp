@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "failure_report.h"
+#include "path_rules.h"
 #include "platform_expectations.h"
 
 namespace quill {
@@ -62,7 +63,9 @@ TEST(FailureReport, EscapesTheMessageAndKeepsItWhole) {
   };
   const std::vector<Case> cases = {
       {"a name from the schema", "no such table: main.t\x1b[2K\r", "no such table: main.t\\033[2K\\015."},
-      {"line breaks and a backslash", "a\nb\\c\r\n", "a\\012b\\\\c\\015\\012."},
+      // Where the backslash separates directories it is shown as it is.
+      {"line breaks and a backslash", "a\nb\\c\r\n",
+       platform::kPathSeparator == '\\' ? "a\\012b\\c\\015\\012." : "a\\012b\\\\c\\015\\012."},
       {"a zero byte", std::string("x\0y.", 4), "x\\000y."},
       {"a long message", "Cannot open \"" + longName + "\x07\"", "Cannot open \"" + longName + "\\007\"."},
   };

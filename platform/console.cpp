@@ -123,12 +123,28 @@ std::string readAnswerLine() {
   return line;
 }
 
+namespace {
+
+// The longest beginning of `text`, at most `limit` bytes, that ends between
+// two characters: a piece converted on its own must not end inside one.
+size_t wholeCharactersWithin(std::string_view text, size_t limit) noexcept {
+  if (text.size() <= limit) return text.size();
+  size_t end = 0;
+  for (;;) {
+    const size_t length = decodeFirstChar(text.substr(end)).length;
+    if (end + length > limit) return end;
+    end += length;
+  }
+}
+
+}  // namespace
+
 void writeErr(std::string_view text) noexcept {
   // In pieces through a buffer on the stack, converted to the console's
   // character set on the way; no memory is needed.
   char piece[1024];
   while (!text.empty()) {
-    const size_t take = text.size() < sizeof piece ? text.size() : sizeof piece;
+    const size_t take = wholeCharactersWithin(text, sizeof piece);
     std::memcpy(piece, text.data(), take);
     toReportCodePage(piece, take);
     int error = 0;

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "text_codec.h"
 
 namespace quill::platform {
 namespace {
+
+// The cases below hold in the code page they run in; a run meant for one
+// code page names it in QUILL_EXPECTED_CODE_PAGE, so that a locale the
+// system did not take cannot pass unseen as another code page's run.
+TEST(TextCodec, RunsInTheExpectedCodePage) {
+  const char* expected = std::getenv("QUILL_EXPECTED_CODE_PAGE");
+  if (expected == nullptr) GTEST_SKIP() << "QUILL_EXPECTED_CODE_PAGE is not set";
+  EXPECT_EQ(std::to_string(::GetACP()), expected);
+}
 
 // The conversions are the system's own for its ANSI code page; these cases
 // hold in the code pages the tests run in (1252, and 936 for Chinese).
@@ -25,7 +37,9 @@ TEST(TextCodec, ConvertsInTheAnsiCodePage) {
 TEST(TextCodec, EscapesTheControlsOfTheCodePage) {
   selectCodePage();
   EXPECT_EQ(escapeControlChars("a\x1b[2K\r"), "a\\033[2K\\015");
-  EXPECT_EQ(escapeControlChars("x\\y"), "x\\\\y");
+  // The backslash separates directories here: a path is shown as it is.
+  EXPECT_EQ(escapeControlChars("C:\\out\\Math\\Calc.qef"), "C:\\out\\Math\\Calc.qef");
+  EXPECT_EQ(escapeControlChars("C:\\out\\\x1b[2K.qef"), "C:\\out\\\\033[2K.qef");
   if (::GetACP() == 1252) {
     // 0x9B is a printable character in code page 1252, no control.
     EXPECT_EQ(escapeControlChars("\x9B"), "\x9B");

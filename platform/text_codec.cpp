@@ -2,12 +2,22 @@
 
 #include <algorithm>
 
+#include "path_rules.h"
+
 namespace quill::platform {
 namespace {
 
-// Printable ASCII other than the backslash: such a byte is its own
-// character in every code page the tool runs in, and is shown as it is.
-bool isPlainPrintable(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '\\'; }
+// The backslash is escaped only where it is no directory separator: a
+// Windows path is full of them, and doubling each would garble every path
+// the tool shows there.
+constexpr bool kEscapesBackslash = kPathSeparator != '\\';
+
+// Printable ASCII (less the backslash where that is escaped): such a byte
+// is its own character in every code page the tool runs in, and is shown
+// as it is.
+bool isPlainPrintable(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7F && !(kEscapesBackslash && byte == '\\');
+}
 
 bool isControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -44,15 +54,15 @@ void escapeControlChars(std::string_view text, TextSink& sink) {
     bool backslash = false;
     if (asciiTransparent && byte < 0x80) {
       shownAsIs = isPlainPrintable(byte);
-      backslash = byte == '\\';
+      backslash = kEscapesBackslash && byte == '\\';
     } else {
       // A byte that begins no character is escaped alone; the next one is
       // tried afresh.
       const DecodedChar c = decodeFirstChar(text.substr(i));
       if (c.valid) {
         length = c.length;
-        shownAsIs = !isControlChar(c.value) && c.value != U'\\';
-        backslash = c.value == U'\\';
+        backslash = kEscapesBackslash && c.value == U'\\';
+        shownAsIs = !isControlChar(c.value) && !backslash;
       }
     }
     if (!shownAsIs) {

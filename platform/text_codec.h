@@ -61,8 +61,10 @@ class StringSink final : public TextSink {
 // (U+0000 to U+001F, U+007F, U+0080 to U+009F) and a byte that forms no
 // character (an invalid or cut sequence) are shown byte by byte as a
 // backslash and three octal digits: ESC as \033, CR as \015, the UTF-8
-// CSI (U+009B) as \302\233, a stray 0xFF as \377. A backslash is shown as
-// \\, so that the form stays unambiguous. Every other character keeps its
+// CSI (U+009B) as \302\233, a stray 0xFF as \377. Where "/" separates
+// directories, a backslash is shown as \\, so that the form stays
+// unambiguous; where the backslash is the separator (Windows), every path
+// holds it and it is shown as it is. Every other character keeps its
 // bytes, also one whose trail byte has the value of a backslash.
 std::string escapeControlChars(std::string_view text);
 // The same, handed to the sink in pieces. Allocates nothing itself, so it

@@ -64,6 +64,15 @@ TEST(WindowsRules, PathNameMayNameADriveOrAShare) {
                          std::string(lineBreak()) + kContinue);
 }
 
+TEST(WindowsRules, TheReportQuotesAPathWithItsBackslashesAsTheyAre) {
+  QUILL_ONLY_ON(System::kWindows, "the backslash as the directory separator");
+  TempDir dir;
+  const std::string missing = systemAbsolutePath(dir / "missing.qfl");
+  const RunResult run = runQuillsep({missing, "out"}, inDir(dir));
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, HasSubstr("Cannot open function library \"" + missing + "\": "));
+}
+
 TEST(WindowsRules, ContainmentIgnoresTheCaseOfNames) {
   QUILL_ONLY_ON(System::kWindows, "names compared without regard to case");
   TempDir dir;
@@ -200,6 +209,24 @@ TEST_F(WindowsCodePage936, TrailBytesOfBackslashAndVerticalLineStayInTheirCharac
     // One directory level for each group, whatever its trail byte.
     const size_t groups = static_cast<size_t>(std::count(group.begin(), group.end(), ';')) + 1;
     EXPECT_EQ(treePaths(snapshotTree(dir / "out")).size(), groups + 1) << "levels and the file";
+  }
+}
+
+TEST_F(WindowsCodePage936, ALongReportKeepsEveryDoubleByteCharacterWhole) {
+  // The report goes out in pieces. The two names are one byte apart, so
+  // that for one of them a piece would end inside a character.
+  for (const std::string& lead : {std::string(""), std::string("x")}) {
+    SCOPED_TRACE("the name begins with \"" + lead + "\"");
+    TempDir dir;
+    std::string asGiven = lead;  // in the locale's UTF-8
+    std::string inCodePage = lead;
+    for (int i = 0; i < 800; ++i) {
+      asGiven += "\xe5\x95\x8a";  // U+554A
+      inCodePage += "\xb0\xa1";
+    }
+    const RunResult run = runQuillsep({asGiven + ".qfl", "out"}, chinese(dir));
+    EXPECT_EQ(run.exitStatus, 1) << run.describe();
+    EXPECT_THAT(run.err, HasSubstr("Cannot open function library \"" + inCodePage + ".qfl\": "));
   }
 }
 
