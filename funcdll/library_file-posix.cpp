@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,12 @@ bool WalReaderSlots::hold(const std::string& path, int waitMs) {
     ::close(fd);
     return true;
   }
+  // Measured by the clock: a pause lasts at least its millisecond, and
+  // each attempt takes time of its own.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
   const timespec pause = {0, 1'000'000};
-  for (int waited = 0; !lockReaderSlots(fd); ++waited) {
-    if ((errno != EAGAIN && errno != EACCES) || waited >= waitMs) {
+  while (!lockReaderSlots(fd)) {
+    if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
       return false;
     }

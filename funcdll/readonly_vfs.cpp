@@ -87,6 +87,8 @@ int shmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
       return SQLITE_OK;
     }
     try {
+      // Room first, so that a block once allocated always has its place.
+      regions.reserve(static_cast<size_t>(region) + 1);
       while (regions.size() <= static_cast<size_t>(region)) {
         void* made = std::calloc(1, static_cast<size_t>(regionSize));
         if (made == nullptr) return SQLITE_NOMEM;
@@ -213,6 +215,17 @@ int openReal(const char* name, sqlite3_file* file, int flags, int* outFlags) {
   return SQLITE_OK;
 }
 
+// Holds the reader slots of the library's -shm file. Nothing may be thrown
+// through SQLite: the one thing that can be, a lack of memory for the
+// name, comes back as SQLITE_NOMEM.
+int holdReaderSlots(WalReaderSlots& slots, const char* name) {
+  try {
+    return slots.hold(std::string(name) + "-shm", kReaderSlotWaitMs) ? SQLITE_OK : SQLITE_BUSY;
+  } catch (...) {
+    return SQLITE_NOMEM;
+  }
+}
+
 int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   ShimFile* f = shim(file);
   f->base.pMethods = nullptr;
@@ -226,7 +239,7 @@ int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     f->slots = new (std::nothrow) WalReaderSlots;
     if (f->slots == nullptr) return SQLITE_NOMEM;
     int rc = openReal(name, file, flags, outFlags);
-    if (rc == SQLITE_OK && !f->slots->hold(std::string(name) + "-shm", kReaderSlotWaitMs)) rc = SQLITE_BUSY;
+    if (rc == SQLITE_OK) rc = holdReaderSlots(*f->slots, name);
     if (rc != SQLITE_OK) {
       if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
       f->real->pMethods = nullptr;
