@@ -4,9 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "case_table.h"
 #include "console_texts.h"
 #include "library_file.h"
 #include "process_runner.h"
+#include "target_platform.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -19,59 +24,64 @@ struct OutputFailureCase {
   const char* what;
   StdoutMode mode;
   std::string path;
+  std::optional<OnlyOn> only;
+};
+QUILL_PRINTS_AS_ITS_WHAT(OutputFailureCase)
+
+const OutputFailureCase kOutputFailures[] = {
+    {"a full device", StdoutMode::kPath, "/dev/full", OnlyOn{System::kLinux, "the full device /dev/full"}},
+    {"a pipe whose reader is gone", StdoutMode::kClosedPipe, "", std::nullopt},
 };
 
-const std::vector<OutputFailureCase> kOutputFailures = {
-    {"a full device", StdoutMode::kPath, "/dev/full"},
-    {"a pipe whose reader is gone", StdoutMode::kClosedPipe, ""},
+// Standard output that fails in one way, a case of its own for each.
+class LostOutput : public ::testing::TestWithParam<OutputFailureCase> {
+ protected:
+  void SetUp() override { QUILL_ONLY_ON(GetParam().only); }
+
+  RunOptions failingOutput(const TempDir& dir, std::string answers = "") const {
+    return {.cwd = dir.path(),
+            .stdinBytes = std::move(answers),
+            .stdoutMode = GetParam().mode,
+            .stdoutPath = GetParam().path};
+  }
 };
 
-TEST(ConsoleFailure, LostProgressOutputEndsWithStatusOne) {
-  for (const OutputFailureCase& c : kOutputFailures) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    RunResult run =
-        runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
-    // A file written before the failure showed stays as it is.
-    if (pathExists(dir / "out/A.qef")) {
-      EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
-    }
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kOutputFailures), CaseName());
+
+TEST_P(LostOutput, ProgressOutputEndsWithStatusOne) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  RunResult run = runQuillsep({"lib.qfl", "out"}, failingOutput(dir));
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  // A file written before the failure showed stays as it is.
+  if (pathExists(dir / "out/A.qef")) {
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
   }
 }
 
-TEST(ConsoleFailure, LostUsageTextEndsWithStatusOne) {
-  for (const OutputFailureCase& c : kOutputFailures) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    RunResult run = runQuillsep({}, {.cwd = dir.path(), .stdoutMode = c.mode, .stdoutPath = c.path});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
-  }
+TEST_P(LostOutput, UsageTextEndsWithStatusOne) {
+  TempDir dir;
+  RunResult run = runQuillsep({}, failingOutput(dir));
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
 }
 
-TEST(ConsoleFailure, QuestionThatCannotBeShownIsNotAnswered) {
+TEST_P(LostOutput, QuestionThatCannotBeShownIsNotAnswered) {
   // The question is flushed before its answer is read; when that fails the
   // run ends there, even though an answer is waiting.
-  for (const OutputFailureCase& c : kOutputFailures) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
-    dir.makeDir("out");
-    writeFileBytes(dir / "out/A.qef", "old");
-    RunResult run =
-        runQuillsep({"lib.qfl", "out"},
-                    {.cwd = dir.path(), .stdinBytes = "Y\n", .stdoutMode = c.mode, .stdoutPath = c.path});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
-    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
-    EXPECT_FALSE(pathExists(dir / "out/B.qef"));
-  }
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new"), function("B", "b")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/A.qef", "old");
+  RunResult run = runQuillsep({"lib.qfl", "out"}, failingOutput(dir, "Y\n"));
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
+  EXPECT_FALSE(pathExists(dir / "out/B.qef"));
 }
 
 TEST(ConsoleFailure, UnreadableInputEndsWithStatusOne) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -127,6 +128,11 @@ TEST_F(CrossPlatform, BothBuildsGiveTheSameTree) {
     for (const auto& [path, node] : snapshotTree(dir / "linux"))
       fromLinux[toUtf8(path, p.linuxCodeSet)] = node;
     const TreeSnapshot fromWindows = snapshotTree(dir / "windows");
+    // A ".qef" and a ".stm" file for every function, so that equal trees
+    // cannot be two empty ones.
+    const auto files = std::count_if(fromLinux.begin(), fromLinux.end(),
+                                     [](const auto& entry) { return !entry.second.isDirectory; });
+    ASSERT_EQ(static_cast<size_t>(files), 2 * p.functions.size());
     ASSERT_THAT(treePaths(fromWindows), ElementsAreArray(treePaths(fromLinux)));
     for (const auto& [path, node] : fromLinux) {
       if (node.isDirectory) continue;

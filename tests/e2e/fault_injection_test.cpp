@@ -101,6 +101,7 @@ class OnFullDevice : public ::testing::TestWithParam<Param> {
     // Under wine the write past the limit raises SIGXFSZ, which a Windows
     // program has no way to ignore.
     if (device == Device::kFileSizeLimit) QUILL_ONLY_ON(System::kLinux, "file-size limits (RLIMIT_FSIZE)");
+    if (device == Device::kSmallTmpfs) QUILL_ONLY_ON(System::kLinux, "a small tmpfs mounted for the test");
     full_ = std::make_unique<FullDevice>(device, dir_);
     if (!full_->unavailable().empty()) GTEST_SKIP() << full_->name() << ": " << full_->unavailable();
   }
@@ -346,41 +347,49 @@ TEST(ClosedConsole, StandardInputClosedFailsTheFirstQuestion) {
   EXPECT_FALSE(pathExists(dir / "out/B.qef"));
 }
 
-TEST(ClosedConsole, StandardErrorClosedKeepsTheExitStatus) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    RunOptions options;
-    int exitStatus;
-    std::vector<std::string> tree;
-  };
-  const std::vector<Case> cases = {
-      {"a normal run", {"lib.qfl", "out"}, {}, 0, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
-      {"a library that cannot be read", {"missing.qfl", "out"}, {}, 1, {"lib.qfl"}},
-      // Output is lost at the final flush; the report that cannot be shown
-      // must not land in a file the run opened.
-      {"output lost after a file was written",
-       {"lib.qfl", "out"},
-       {.stdoutMode = StdoutMode::kPath, .stdoutPath = "/dev/full"},
-       1,
-       {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    RunOptions options = c.options;
-    options.cwd = dir.path();
-    RunResult run = runWithClosed(2, c.args, options);
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
-    EXPECT_EQ(run.err, "");
-    TreeSnapshot tree = snapshotTree(dir.path());
-    EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
-    for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
-      if (tree.count(path) != 0) {
-        EXPECT_EQ(tree[path].bytes, bytes) << path;
-      }
+struct ClosedErrorCase {
+  const char* what;
+  std::vector<std::string> args;
+  RunOptions options;
+  int exitStatus;
+  std::vector<std::string> tree;
+  std::optional<OnlyOn> only;
+};
+QUILL_PRINTS_AS_ITS_WHAT(ClosedErrorCase)
+
+const ClosedErrorCase kClosedErrorCases[] = {
+    {"a normal run", {"lib.qfl", "out"}, {}, 0, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}, std::nullopt},
+    {"a library that cannot be read", {"missing.qfl", "out"}, {}, 1, {"lib.qfl"}, std::nullopt},
+    // Output is lost at the final flush; the report that cannot be shown
+    // must not land in a file the run opened.
+    {"output lost after a file was written",
+     {"lib.qfl", "out"},
+     {.stdoutMode = StdoutMode::kPath, .stdoutPath = "/dev/full"},
+     1,
+     {"lib.qfl", "out/", "out/A.qef", "out/B.qef"},
+     OnlyOn{System::kLinux, "the full device /dev/full"}},
+};
+
+class StandardErrorClosed : public ::testing::TestWithParam<ClosedErrorCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Runs, StandardErrorClosed, ::testing::ValuesIn(kClosedErrorCases), CaseName());
+
+TEST_P(StandardErrorClosed, KeepsTheExitStatus) {
+  const ClosedErrorCase& c = GetParam();
+  QUILL_ONLY_ON(c.only);
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  RunOptions options = c.options;
+  options.cwd = dir.path();
+  RunResult run = runWithClosed(2, c.args, options);
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
+  EXPECT_EQ(run.err, "");
+  TreeSnapshot tree = snapshotTree(dir.path());
+  EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
+  for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
+    if (tree.count(path) != 0) {
+      EXPECT_EQ(tree[path].bytes, bytes) << path;
     }
   }
 }

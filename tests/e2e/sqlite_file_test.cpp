@@ -247,6 +247,9 @@ TEST(SqliteFile, SortingATableWithoutRowIdPositionsNeedsNoTemporaryFile) {
   TempDir dir;
   const std::string temporary = dir.makeDir("tmp");
   SmallTmpfs tmpfs(temporary, "64k");
+  // SQLite unlinks its temporary files at once, so only a full file system
+  // shows a sort that spills.
+  if (!tmpfs.mounted()) GTEST_SKIP() << "no 64 KiB tmpfs for TMPDIR: " << tmpfs.reason();
   {
     Connection writer(dir / "lib.qfl");
     writer.exec(
@@ -260,8 +263,7 @@ TEST(SqliteFile, SortingATableWithoutRowIdPositionsNeedsNoTemporaryFile) {
   RunResult run =
       runQuillsep({"lib.qfl", "out", "^f000[12]$"},
                   {.cwd = dir.path(), .env = {{"TMPDIR", temporary}, {"SQLITE_TMPDIR", temporary}}});
-  EXPECT_EQ(run.exitStatus, 0) << run.describe()
-                               << (tmpfs.mounted() ? "" : "\n(no tmpfs: " + tmpfs.reason() + ")");
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, extracted("out/f0001.qef") + extracted("out/f0002.qef"));
   EXPECT_EQ(describeChanges(before, snapshotOutside(dir.path(), "out")), "");
 }
