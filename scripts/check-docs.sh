@@ -1,38 +1,15 @@
 #!/usr/bin/env bash
 # Lints the manual pages in doc/ with mandoc and groff; any warning fails.
-# Installs mandoc and groff-base on Debian 12 when they are missing (as root
-# or through sudo); when both are present, apt is not called.
+# Installs mandoc and groff-base on Debian 12 when they are missing
+# (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-packages=(mandoc groff-base)
 pages=(doc/quillsep.1 doc/quillpack.1)
 
 die() { echo "check-docs.sh: $*" >&2; exit 1; }
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    as_root=()
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root=(sudo)
-  else
-    die "run as root, or install sudo (needed to install ${missing[*]})"
-  fi
-  command -v apt-get >/dev/null 2>&1 || die "apt-get not found (a Debian 12 system is expected)"
-  echo "check-docs.sh: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq || die "apt-get update failed"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-    || die "apt-get install failed"
-fi
-
+bash scripts/install-deps.sh --only mandoc groff-base
 for tool in mandoc groff; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is still missing after the install"
 done

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Usage: scripts/install-deps.sh [package...]
+#        scripts/install-deps.sh --only package...
 # Installs what building and testing quillsep needs on Debian 12, and the
-# further Debian packages named (CI's extra checks name theirs). Safe to
-# run again: when every package is present already, apt is not called.
+# further Debian packages named (CI's extra checks name theirs); with
+# --only, just the packages named. Safe to run again: when every package is
+# present already, apt is not called.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  libsqlite3-dev libpcre2-dev zlib1g-dev
-  libgtest-dev libgmock-dev
-  sqlite3 locales tzdata util-linux
-  binutils time dpkg-dev file
-  "$@"
-)
+only=0
+if [ "${1:-}" = "--only" ]; then
+  only=1
+  shift
+fi
+if [ "$only" -eq 1 ]; then
+  packages=("$@")
+else
+  packages=(
+    cmake ninja-build g++ pkg-config
+    libsqlite3-dev libpcre2-dev zlib1g-dev
+    libgtest-dev libgmock-dev
+    sqlite3 locales tzdata util-linux
+    binutils time
+    "$@"
+  )
+fi
 # Locales the tests switch to: a UTF-8 one and a double-byte code page.
 locales_wanted=("en_US UTF-8 en_US.UTF-8" "zh_CN GBK zh_CN.GBK")
 
@@ -39,9 +50,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq || die "apt-get update failed"
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
     || die "apt-get install failed"
 fi
+
+[ "$only" -eq 0 ] || exit 0
 
 # localedef names a locale's directory with the code set lower-cased and
 # without dashes (zh_CN.gbk, en_US.utf8); that is what `locale -a` lists.

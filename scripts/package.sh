@@ -9,7 +9,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build_dir="${1:-build-package}"
 [ "$#" -gt 0 ] && shift
 
-bash scripts/install-deps.sh
+# cpack's Debian generator finds the binaries with file and their
+# dependencies with dpkg-shlibdeps.
+bash scripts/install-deps.sh dpkg-dev file
 
 generator=()
 [ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)

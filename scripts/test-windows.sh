@@ -13,7 +13,9 @@ windows_dir="${1:-build-windows}"
 linux_dir="${2:-build}"
 cache=${QUILL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillsep-windows}
 
-[ -f "$windows_dir/quillsep.exe" ] || bash scripts/build-windows.sh "$windows_dir"
+# Built every time (a build that is up to date costs a second), so that
+# the tests never run against programs older than the sources.
+bash scripts/build-windows.sh "$windows_dir"
 
 bash scripts/install-deps.sh
 generator=()
@@ -37,7 +39,8 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 
 status=0
 echo "test-windows.sh: unit tests, code page 1252"
-ctest --test-dir "$windows_dir" --output-on-failure -j"$(nproc)" || status=1
+QUILL_EXPECTED_CODE_PAGE=1252 ctest --test-dir "$windows_dir" --output-on-failure --no-tests=error -j"$(nproc)" \
+  || status=1
 
 # wine takes the ANSI code page from the locale: zh_CN gives 936.
 locales="$cache/locales"
@@ -46,7 +49,8 @@ if [ ! -d "$locales/zh_CN.UTF-8" ]; then
   localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
 fi
 echo "test-windows.sh: unit tests, code page 936"
-LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 ctest --test-dir "$windows_dir" --output-on-failure -j"$(nproc)" || status=1
+LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 QUILL_EXPECTED_CODE_PAGE=936 \
+  ctest --test-dir "$windows_dir" --output-on-failure --no-tests=error -j"$(nproc)" || status=1
 
 # As root, wine lets a program overwrite a read-only file: the cases of the
 # read-only attribute run again as an ordinary user.
