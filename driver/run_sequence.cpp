@@ -2,10 +2,8 @@
 
 #include "console.h"
 #include "extract_entry.h"
-#include "file_system.h"
 #include "funcdll.h"
 #include "run_settings.h"
-#include "target_path.h"
 
 namespace quill {
 namespace {

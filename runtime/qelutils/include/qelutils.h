@@ -20,9 +20,9 @@ extern "C" {
 
 /* Writes object to the file path, whole or not at all: the bytes go to a
  * new file in the same directory that gets the name path only once it is
- * complete (an unnamed file linked into place, or, where the file system
- * has none, a temporary file renamed over path); the new file has mode 0666
- * less the umask.
+ * complete (on POSIX systems an unnamed file linked into place, or, where
+ * the file system has none, a temporary file renamed over path, with mode
+ * 0666 less the umask; on Windows a temporary file moved over path).
  *
  * Supported: format 2 (stored object), options 0, compress 0; replace 1
  * replaces an existing file, replace 0 raises when anything exists at path.
