@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <zlib.h>
+#endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +20,7 @@
 
 #include "expect_failure.h"
 #include "failure.h"
+#include "platform_expectations.h"
 #include "pubkrnl.h"
 #include "qelkrnl.h"
 #include "qelutils.h"
@@ -57,6 +63,16 @@ class ExportObjTest : public ::testing::Test {
   void* object_ = nullptr;
 };
 
+// The system's words for a name that is taken already, which is what the
+// move or link without replacing runs into.
+std::string nameTakenText() {
+#ifdef _WIN32
+  return quill::systemErrorText(ERROR_ALREADY_EXISTS);
+#else
+  return quill::systemErrorText(EEXIST);
+#endif
+}
+
 std::string le32(uint32_t value) {
   std::string out;
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -89,6 +105,8 @@ TEST_F(ExportObjTest, WritesTheExactLayout) {
   EXPECT_EQ(contents(path("a.stm")), expected);
 }
 
+// Modes and the umask are POSIX matters.
+#ifndef _WIN32
 TEST_F(ExportObjTest, GivesTheFileMode0666LessTheUmask) {
   const mode_t saved = umask(027);
   exportTo(path("a.stm"));
@@ -97,6 +115,7 @@ TEST_F(ExportObjTest, GivesTheFileMode0666LessTheUmask) {
   ASSERT_EQ(stat(path("a.stm").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
+#endif
 
 TEST_F(ExportObjTest, ReplacesAnExistingFileOnlyWhenAskedTo) {
   QEL_SetField(object_, "name", "Calc", 4);
@@ -104,7 +123,7 @@ TEST_F(ExportObjTest, ReplacesAnExistingFileOnlyWhenAskedTo) {
   writeFile(file, "old");
 
   EXPECT_THAT([&] { exportTo(file, 0); },
-              RaisesFailure(quill::kRuntimeError, "Cannot write \"" + file + "\": File exists"));
+              RaisesFailure(quill::kRuntimeError, "Cannot write \"" + file + "\": " + nameTakenText()));
   EXPECT_EQ(contents(file), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
 
@@ -157,6 +176,9 @@ TEST_F(ExportObjTest, NeverReplacesADirectory) {
   }
 }
 
+// A write fails on demand only through a POSIX resource limit; on Windows a
+// failed move shows the same clean-up (below).
+#ifndef _WIN32
 TEST_F(ExportObjTest, AFailedWriteLeavesTheTargetAsItWas) {
   // A file size limit makes the write itself fail (EFBIG) once the
   // temporary file has been made.
@@ -183,19 +205,79 @@ TEST_F(ExportObjTest, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(contents(target), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"});
 }
+#endif
 
 TEST_F(ExportObjTest, RaisesWhenTheDirectoryIsMissing) {
   const std::string target = path("missing/Calc.qef.stm");
-  EXPECT_THAT(
-      [&] { exportTo(target); },
-      RaisesFailure(quill::kRuntimeError, "Cannot write \"" + target + "\": No such file or directory"));
+  EXPECT_THAT([&] { exportTo(target); },
+              RaisesFailure(quill::kRuntimeError,
+                            "Cannot write \"" + target + "\": " + quill::test::pathNotFoundText()));
 }
 
 TEST_F(ExportObjTest, WritesATargetWhoseNameLeavesNoRoomForASuffix) {
   const std::string target = path(std::string(250, 'n') + ".stm");
+#ifdef _WIN32
+  // The path is longer than MAX_PATH, which a system without long paths
+  // refuses whatever the export does.
+  if (!std::ofstream(target))
+    GTEST_SKIP() << "the system takes no path of " << target.size() << " characters";
+  ASSERT_TRUE(fs::remove(target));
+#endif
   exportTo(target);
   EXPECT_TRUE(quill::test::readStmFile(target).content);
   EXPECT_EQ(entries().size(), 1u);
 }
+
+#ifdef _WIN32
+TEST_F(ExportObjTest, WritesATargetWhosePathLeavesNoRoomForASuffix) {
+  // The longest path the system takes without the "\\?\" prefix: the
+  // temporary name beside it must be shorter than the target's.
+  const std::string directory = path("");
+  const std::size_t longest = MAX_PATH - 1;
+  if (directory.size() + 32 > longest) {
+    GTEST_SKIP() << "the temporary directory leaves no room for a long name: " << directory;
+  }
+  const std::string name = std::string(longest - directory.size() - 4, 'p') + ".stm";
+  exportTo(directory + name);
+  EXPECT_TRUE(quill::test::readStmFile(directory + name).content);
+  EXPECT_EQ(entries(), std::vector<std::string>{name});
+}
+
+TEST_F(ExportObjTest, AFailedMoveLeavesTheTargetAsItWas) {
+  // Another opener that does not share deletion keeps the target from
+  // being replaced once the temporary file is complete.
+  const std::string target = path("Calc.qef.stm");
+  writeFile(target, "old");
+  const HANDLE holder = ::CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE) << quill::systemErrorText(static_cast<int>(::GetLastError()));
+  EXPECT_THAT([&] { exportTo(target); },
+              RaisesFailure(quill::kRuntimeError, HasSubstr("Cannot write \"" + target + "\": ")));
+  ::CloseHandle(holder);
+
+  EXPECT_EQ(contents(target), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"}) << "the temporary file is left behind";
+}
+
+TEST_F(ExportObjTest, PassesOverTemporaryFilesLeftBehind) {
+  // Files of an earlier process with the same id, which ended before it
+  // could remove them, hold the first temporary names tried; they are
+  // neither replaced nor moved into place.
+  const std::string target = path("Calc.qef.stm");
+  std::vector<std::string> expected{"Calc.qef.stm"};
+  for (unsigned attempt : {1u, 2u}) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%lx-%u", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  attempt);
+    expected.push_back(std::string("Calc.qef.stm") + suffix);
+    writeFile(path(expected.back()), "left behind");
+  }
+  exportTo(target);
+
+  EXPECT_TRUE(quill::test::readStmFile(target).content);
+  EXPECT_EQ(entries(), expected);
+  for (std::size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(contents(path(expected[i])), "left behind");
+}
+#endif
 
 }  // namespace
