@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,34 @@ TEST_F(DirectoryMakerTest, AFileOrAnImpossibleNameAtAnyLevelIsAFailure) {
   for (const char* dir : {"\\f\\", "\\f\\g\\h\\", "\\missing\\..\\f\\g\\", "\\m\\x:"}) {
     EXPECT_FALSE(maker.ensure(root_ + dir)) << dir;
   }
+}
+
+TEST_F(DirectoryMakerTest, StopsWhereTheDirectoryPartIsThePathItself) {
+  // A path that ends in a colon is its own directory part: below a missing
+  // level nothing above it is made, and the walk ends.
+  const struct {
+    const char* dir;      // below the temporary directory
+    const char* missing;  // a level above it that stays missing
+  } cases[] = {
+      {"\\m\\x:", "\\m"},     // a function "x:y"
+      {"\\n\\m/x:", "\\n"},   // a function "m/x:y": "m" is missing too
+      {"\\p\\x:y\\", "\\p"},  // a group "x:y": the walk goes up to "x:"
+  };
+  DirectoryMaker maker;
+  for (const auto& c : cases) {
+    EXPECT_FALSE(maker.ensure(root_ + c.dir)) << c.dir;
+    EXPECT_FALSE(std::filesystem::exists(root_ + c.missing)) << c.dir;
+  }
+}
+
+TEST_F(DirectoryMakerTest, ADriveThatIsNotThereIsAFailure) {
+  const DWORD drives = ::GetLogicalDrives();
+  char letter = 'Z';
+  while (letter >= 'D' && (drives & (1u << (letter - 'A'))) != 0) --letter;
+  if (letter < 'D') GTEST_SKIP() << "every drive letter from D: to Z: is in use";
+  // A PathName that names a drive, "Q:", gives the directory part "Q:\".
+  DirectoryMaker maker;
+  EXPECT_FALSE(maker.ensure(std::string(1, letter) + ":\\")) << letter;
 }
 
 }  // namespace

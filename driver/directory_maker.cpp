@@ -22,8 +22,12 @@ bool DirectoryMaker::ensure(std::string_view dir) {
   platform::DirectoryStatus status = platform::makeDirectory(key);
   if (status == platform::DirectoryStatus::kParentMissing) {
     // Levels are made from the deepest missing one's parent down, each once.
+    // A path whose directory part is empty (a relative one of one level) or
+    // the path itself (on Windows one that ends in a colon: a drive, or a
+    // name that holds one) has nothing above it that making could bring
+    // about.
     const std::string parent = platform::directoryPartOf(key);
-    if (parent.empty() || !ensure(parent)) return false;
+    if (parent.empty() || parent.size() >= key.size() || !ensure(parent)) return false;
     status = platform::makeDirectory(key);
   }
   if (status != platform::DirectoryStatus::kMade && status != platform::DirectoryStatus::kExisted)

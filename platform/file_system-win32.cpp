@@ -45,11 +45,7 @@ DirectoryStatus makeWideDirectory(const std::wstring& wide) {
     if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return DirectoryStatus::kMade;
     error = ::GetLastError();
   }
-  // A path that ends in a colon (a drive, or "x:" after a name that holds
-  // one) has no level above it that making could bring about.
-  if (error == ERROR_PATH_NOT_FOUND) {
-    return !wide.empty() && wide.back() == L':' ? DirectoryStatus::kFailed : DirectoryStatus::kParentMissing;
-  }
+  if (error == ERROR_PATH_NOT_FOUND) return DirectoryStatus::kParentMissing;
   if (error == ERROR_ALREADY_EXISTS && isDirectory(wide)) return DirectoryStatus::kExisted;
   // A drive root ("C:\") cannot be made and exists as a directory.
   if (error == ERROR_ACCESS_DENIED && isDirectory(wide)) return DirectoryStatus::kExisted;

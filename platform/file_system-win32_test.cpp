@@ -44,8 +44,9 @@ TEST_F(FileSystemTest, MakesDirectoriesAndTellsWhatItFound) {
   EXPECT_TRUE(std::filesystem::is_directory(path("s\\t\\u")));
   EXPECT_EQ(makeDirectory(path("s/t")), DirectoryStatus::kExisted);
   EXPECT_EQ(makeDirectory(path("b\\c/d")), DirectoryStatus::kParentMissing);
-  // Nothing above a path that ends in a colon can be made for it.
-  EXPECT_EQ(makeDirectory(path("b\\x:")), DirectoryStatus::kFailed);
+  // A path that ends in a colon is no exception: what is above it is
+  // missing, and whoever walks the levels decides what that means.
+  EXPECT_EQ(makeDirectory(path("b\\x:")), DirectoryStatus::kParentMissing);
   std::ofstream(path("f")) << "x";
   EXPECT_EQ(makeDirectory(path("f")), DirectoryStatus::kFailed);
   EXPECT_TRUE(isRegularFile(path("f")));
