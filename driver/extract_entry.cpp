@@ -12,14 +12,13 @@ namespace {
 
 // Asks "Continue?[Y|N]" after a failure line; true for exactly "Y". The
 // paths in this dialogue and in the progress line are made of the library's
-// names and groups, so they go out as platform::shownOnOut gives them.
+// names and groups, so they go out as platform::writeOutShown writes them.
 bool askToContinue(ExtractionRun& run, const char* failureLine, const std::string& path) {
-  std::string text(failureLine);
-  text.append(platform::shownOnOut(path))
-      .append(platform::kLineBreak)
-      .append("Continue?[Y|N]")
-      .append(platform::kLineBreak);
-  platform::writeOut(text);
+  platform::writeOut(failureLine);
+  platform::writeOutShown(path);
+  platform::writeOut(platform::kLineBreak);
+  platform::writeOut("Continue?[Y|N]");
+  platform::writeOut(platform::kLineBreak);
   run.continueAnswer = platform::asciiUpper(platform::readAnswerLine());
   return run.continueAnswer == "Y";
 }
@@ -28,7 +27,7 @@ bool askToContinue(ExtractionRun& run, const char* failureLine, const std::strin
 // replaced. "A" and "O" stand for the rest of the run.
 bool mayOverwrite(ExtractionRun& run, const std::string& path) {
   if (run.overwriteAnswer != "A" && run.overwriteAnswer != "O") {
-    platform::writeOut(platform::shownOnOut(path));
+    platform::writeOutShown(path);
     platform::writeOut(" exists,overwrite it?[Y|N|A|all nO]");
     platform::flushOut();
     run.overwriteAnswer = platform::asciiUpper(platform::readAnswerLine());
@@ -84,8 +83,9 @@ bool extractEntry(ExtractionRun& run, int index) {
     if (!created) file.createOrTruncate(target.path);
     writeSourceFile(file, entry);
     if (run.settings.createStmFile) exportStoredObject(entry, target.path);
-    platform::writeOut("Extract function: " + platform::shownOnOut(target.path) +
-                       std::string(platform::kLineBreak));
+    platform::writeOut("Extract function: ");
+    platform::writeOutShown(target.path);
+    platform::writeOut(platform::kLineBreak);
     return true;
   } catch (...) {
     // The file is closed before the failure is handled.

@@ -94,6 +94,25 @@ std::string shownOnOut(std::string_view text) {
   return outIsTerminal() ? escapeControlChars(text) : std::string(text);
 }
 
+namespace {
+
+// Hands the escaped pieces straight to the output buffer.
+class OutSink final : public TextSink {
+ public:
+  void append(std::string_view piece) override { writeOut(piece); }
+};
+
+}  // namespace
+
+void writeOutShown(std::string_view text) {
+  if (!outIsTerminal()) {
+    writeOut(text);
+    return;
+  }
+  OutSink sink;
+  escapeControlChars(text, sink);
+}
+
 void flushOut() {
   if (out.pending > 0) writePending();
 }

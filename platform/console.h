@@ -30,6 +30,9 @@ void writeOut(std::string_view text);
 // output is a terminal is settled once, by initConsole or at the first
 // call in a program that does not call it.
 std::string shownOnOut(std::string_view text);
+// Writes the text to standard output as shownOnOut gives it, without a
+// copy of its own: a progress line of every function passes here.
+void writeOutShown(std::string_view text);
 
 // Writes everything pending. Raises ConsoleError when it cannot.
 void flushOut();
