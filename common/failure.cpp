@@ -1,10 +1,10 @@
-#include "failure.h"
+#include "common/failure.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 
-#include "system_error.h"
+#include "common/system_error.h"
 
 namespace quill {
 

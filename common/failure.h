@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "quill_api.h"
+#include "common/include/quill_api.h"
 
 namespace quill {
 

@@ -1,4 +1,4 @@
-#include "serial_date.h"
+#include "common/serial_date.h"
 
 #include <cmath>
 

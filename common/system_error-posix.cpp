@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "system_error.h"
+#include "common/system_error.h"
 
 namespace quill {
 

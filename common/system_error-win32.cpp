@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "system_error.h"
+#include "common/system_error.h"
 
 namespace quill {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "directory_maker.h"
-#include "temp_dir.h"
+#include "driver/directory_maker.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill {
 namespace {

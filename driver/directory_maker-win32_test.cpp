@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "directory_maker.h"
-#include "temp_dir.h"
-#include "text_codec.h"
+#include "driver/directory_maker.h"
+#include "platform/text_codec.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill {
 namespace {

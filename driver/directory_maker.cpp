@@ -1,7 +1,7 @@
-#include "directory_maker.h"
+#include "driver/directory_maker.h"
 
-#include "file_system.h"
-#include "path_rules.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
 
 namespace quill {
 namespace {

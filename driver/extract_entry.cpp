@@ -1,11 +1,11 @@
-#include "extract_entry.h"
+#include "driver/extract_entry.h"
 
-#include "console.h"
-#include "file_system.h"
-#include "func_library.h"
-#include "stamp_file_time.h"
-#include "stored_object_export.h"
-#include "text_codec.h"
+#include "export/stored_object_export.h"
+#include "file_dates/stamp_file_time.h"
+#include "funclib/func_library.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
 
 namespace quill {
 namespace {

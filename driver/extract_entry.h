@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "directory_maker.h"
-#include "funcdll.h"
-#include "name_filter.h"
-#include "run_settings.h"
-#include "target_path.h"
+#include "driver/directory_maker.h"
+#include "driver/run_settings.h"
+#include "driver/target_path.h"
+#include "filter/name_filter.h"
+#include "funcdll/include/funcdll.h"
 
 namespace quill {
 

@@ -1,11 +1,11 @@
-#include "failure_report.h"
+#include "driver/failure_report.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "console.h"
-#include "fault_handling.h"
+#include "platform/console.h"
+#include "platform/fault_handling.h"
 
 namespace quill {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 namespace quill {
 

@@ -1,11 +1,11 @@
-#include "last_resort.h"
+#include "driver/last_resort.h"
 
 #include <new>
 
-#include "console.h"
-#include "failure.h"
-#include "failure_report.h"
-#include "fault_handling.h"
+#include "common/failure.h"
+#include "driver/failure_report.h"
+#include "platform/console.h"
+#include "platform/fault_handling.h"
 
 namespace quill {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "failure_report.h"
-#include "path_rules.h"
-#include "platform_expectations.h"
+#include "driver/failure_report.h"
+#include "platform/path_rules.h"
+#include "tests/support/platform_expectations.h"
 
 namespace quill {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "last_resort.h"
-#include "local_time.h"
-#include "run_sequence.h"
-#include "text_codec.h"
+#include "driver/last_resort.h"
+#include "driver/run_sequence.h"
+#include "platform/console.h"
+#include "platform/local_time.h"
+#include "platform/text_codec.h"
 
 namespace {
 

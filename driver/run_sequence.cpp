@@ -1,9 +1,9 @@
-#include "run_sequence.h"
+#include "driver/run_sequence.h"
 
-#include "console.h"
-#include "extract_entry.h"
-#include "funcdll.h"
-#include "run_settings.h"
+#include "driver/extract_entry.h"
+#include "driver/run_settings.h"
+#include "funcdll/include/funcdll.h"
+#include "platform/console.h"
 
 namespace quill {
 namespace {

@@ -1,6 +1,6 @@
-#include "run_settings.h"
+#include "driver/run_settings.h"
 
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 namespace quill {
 

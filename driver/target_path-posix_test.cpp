@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "target_path.h"
+#include "driver/target_path.h"
 
 namespace quill {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "target_path.h"
-#include "text_codec.h"
+#include "driver/target_path.h"
+#include "platform/text_codec.h"
 
 namespace quill {
 namespace {

@@ -1,9 +1,9 @@
-#include "target_path.h"
+#include "driver/target_path.h"
 
-#include "func_library.h"
-#include "look_alikes.h"
-#include "path_rules.h"
-#include "text_codec.h"
+#include "common/look_alikes.h"
+#include "funclib/func_library.h"
+#include "platform/path_rules.h"
+#include "platform/text_codec.h"
 
 namespace quill {
 namespace {

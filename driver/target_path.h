@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "funcdll.h"
-#include "path_rules.h"
+#include "funcdll/include/funcdll.h"
+#include "platform/path_rules.h"
 
 namespace quill {
 

@@ -1,11 +1,11 @@
-#include "target_path.h"
+#include "driver/target_path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform_expectations.h"
-#include "text_codec.h"
+#include "platform/text_codec.h"
+#include "tests/support/platform_expectations.h"
 
 namespace quill {
 namespace {

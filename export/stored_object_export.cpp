@@ -1,9 +1,9 @@
-#include "stored_object_export.h"
+#include "export/stored_object_export.h"
 
-#include "pubkrnl.h"
-#include "qelkrnl.h"
-#include "qelutils.h"
-#include "stamp_file_time.h"
+#include "file_dates/stamp_file_time.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelutils/include/qelutils.h"
 
 namespace quill {
 namespace {

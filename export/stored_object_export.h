@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "funcdll.h"
+#include "funcdll/include/funcdll.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
-#include "stamp_file_time.h"
+#include "file_dates/stamp_file_time.h"
 
-#include "serial_date.h"
+#include "common/serial_date.h"
 
 namespace quill {
 

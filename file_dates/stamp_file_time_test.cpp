@@ -1,10 +1,10 @@
-#include "stamp_file_time.h"
+#include "file_dates/stamp_file_time.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "serial_date.h"
+#include "common/serial_date.h"
 
 namespace quill {
 namespace {

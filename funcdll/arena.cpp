@@ -1,11 +1,11 @@
-#include "arena.h"
+#include "funcdll/arena.h"
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-#include "failure.h"
-#include "page_memory.h"
+#include "common/failure.h"
+#include "funcdll/page_memory.h"
 
 namespace quill::funcdll {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "block_supply.h"
+#include "funcdll/block_supply.h"
 
 namespace quill::funcdll {
 

@@ -1,4 +1,4 @@
-#include "arena.h"
+#include "funcdll/arena.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "block_supply.h"
-#include "page_memory.h"
+#include "funcdll/block_supply.h"
+#include "funcdll/page_memory.h"
 
 namespace quill::funcdll {
 namespace {

@@ -1,8 +1,8 @@
-#include "block_supply.h"
+#include "funcdll/block_supply.h"
 
 #include <algorithm>
 
-#include "page_memory.h"
+#include "funcdll/page_memory.h"
 
 namespace quill::funcdll {
 

@@ -1,4 +1,4 @@
-#include "func_list.h"
+#include "funcdll/func_list.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace quill::funcdll {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "arena.h"
-#include "funcdll.h"
+#include "funcdll/arena.h"
+#include "funcdll/include/funcdll.h"
 
 namespace quill::funcdll {
 

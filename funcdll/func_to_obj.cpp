@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "failure.h"
-#include "funcdll.h"
-#include "qelkrnl.h"
-#include "serial_date.h"
+#include "common/failure.h"
+#include "common/serial_date.h"
+#include "funcdll/include/funcdll.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
 
 namespace {
 

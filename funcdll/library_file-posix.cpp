@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.h"
-#include "library_file.h"
+#include "common/failure.h"
+#include "funcdll/library_file.h"
 
 namespace quill::funcdll {
 namespace {

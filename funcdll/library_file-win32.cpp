@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
-#include "library_file.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "funcdll/library_file.h"
+#include "platform/text_codec.h"
 
 namespace quill::funcdll {
 namespace {

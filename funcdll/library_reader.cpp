@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
-#include "func_list.h"
-#include "funcdll.h"
-#include "library_file.h"
-#include "modified_value.h"
-#include "readonly_vfs.h"
-#include "sqlite_support.h"
+#include "common/failure.h"
+#include "funcdll/func_list.h"
+#include "funcdll/include/funcdll.h"
+#include "funcdll/library_file.h"
+#include "funcdll/modified_value.h"
+#include "funcdll/readonly_vfs.h"
+#include "funcdll/sqlite_support.h"
 
 namespace quill::funcdll {
 namespace {

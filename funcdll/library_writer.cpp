@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "failure.h"
-#include "funcdll.h"
-#include "library_file.h"
-#include "modified_value.h"
-#include "sqlite_support.h"
-#include "system_error.h"
+#include "common/failure.h"
+#include "common/system_error.h"
+#include "funcdll/include/funcdll.h"
+#include "funcdll/library_file.h"
+#include "funcdll/modified_value.h"
+#include "funcdll/sqlite_support.h"
 
 namespace {
 

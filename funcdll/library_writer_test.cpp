@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "expect_failure.h"
-#include "failure.h"
-#include "funcdll.h"
-#include "platform_expectations.h"
-#include "temp_dir.h"
-#include "test_library.h"
+#include "common/failure.h"
+#include "funcdll/include/funcdll.h"
+#include "funcdll/test_library.h"
+#include "tests/support/expect_failure.h"
+#include "tests/support/platform_expectations.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::funcdll {
 namespace {

@@ -1,8 +1,8 @@
-#include "modified_value.h"
+#include "funcdll/modified_value.h"
 
 #include <cstddef>
 
-#include "serial_date.h"
+#include "common/serial_date.h"
 
 namespace quill::funcdll {
 namespace {

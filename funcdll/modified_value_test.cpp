@@ -1,4 +1,4 @@
-#include "modified_value.h"
+#include "funcdll/modified_value.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "serial_date.h"
+#include "common/serial_date.h"
 
 namespace quill::funcdll {
 namespace {

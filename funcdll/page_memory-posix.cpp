@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "page_memory.h"
+#include "funcdll/page_memory.h"
 
 namespace quill::funcdll {
 

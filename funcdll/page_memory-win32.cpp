@@ -1,6 +1,6 @@
 #include <malloc.h>
 
-#include "page_memory.h"
+#include "funcdll/page_memory.h"
 
 namespace quill::funcdll {
 

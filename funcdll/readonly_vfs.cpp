@@ -1,4 +1,4 @@
-#include "readonly_vfs.h"
+#include "funcdll/readonly_vfs.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library_file.h"
+#include "funcdll/library_file.h"
 
 namespace quill::funcdll {
 namespace {

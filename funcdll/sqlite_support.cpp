@@ -1,6 +1,6 @@
-#include "sqlite_support.h"
+#include "funcdll/sqlite_support.h"
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace quill::funcdll {
 

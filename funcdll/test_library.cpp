@@ -1,4 +1,4 @@
-#include "test_library.h"
+#include "funcdll/test_library.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

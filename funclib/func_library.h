@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "funcdll.h"
+#include "funcdll/include/funcdll.h"
 
 namespace quill {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "failure.h"
-#include "funcdll.h"
-#include "fuzz_check.h"
+#include "common/failure.h"
+#include "funcdll/include/funcdll.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

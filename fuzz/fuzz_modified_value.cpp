@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
-#include "modified_value.h"
-#include "serial_date.h"
+#include "common/serial_date.h"
+#include "funcdll/modified_value.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "stm_encoder.h"
-#include "stm_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "runtime/qelutils/stm_encoder.h"
+#include "tests/support/stm_reader.h"
 
 namespace {
 

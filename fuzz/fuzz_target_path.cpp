@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "look_alikes.h"
-#include "path_rules.h"
-#include "target_path.h"
-#include "text_codec.h"
+#include "common/look_alikes.h"
+#include "driver/target_path.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/path_rules.h"
+#include "platform/text_codec.h"
 
 namespace {
 

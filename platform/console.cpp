@@ -1,11 +1,11 @@
-#include "console.h"
+#include "platform/console.h"
 
 #include <cstring>
 
-#include "failure.h"
-#include "std_streams.h"
-#include "system_error.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "common/system_error.h"
+#include "platform/std_streams.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

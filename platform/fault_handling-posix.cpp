@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "failure.h"
-#include "fault_handling.h"
+#include "common/failure.h"
+#include "platform/fault_handling.h"
 
 namespace quill::platform {
 namespace {

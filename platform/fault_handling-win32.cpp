@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "failure.h"
-#include "fault_handling.h"
+#include "common/failure.h"
+#include "platform/fault_handling.h"
 
 namespace quill::platform {
 namespace {

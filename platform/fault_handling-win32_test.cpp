@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fault_handling.h"
+#include "platform/fault_handling.h"
 
 namespace quill::platform {
 namespace {

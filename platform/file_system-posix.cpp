@@ -6,8 +6,8 @@
 #include <ctime>
 #include <optional>
 
-#include "failure.h"
-#include "file_system.h"
+#include "common/failure.h"
+#include "platform/file_system.h"
 
 namespace quill::platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "file_system.h"
-#include "temp_dir.h"
+#include "platform/file_system.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::platform {
 namespace {

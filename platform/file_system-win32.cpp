@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "failure.h"
-#include "file_system.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <string>
 
-#include "expect_failure.h"
-#include "failure.h"
-#include "file_system.h"
-#include "temp_dir.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
+#include "tests/support/expect_failure.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::platform {
 namespace {

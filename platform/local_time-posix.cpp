@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "local_time.h"
+#include "platform/local_time.h"
 
 namespace quill::platform {
 

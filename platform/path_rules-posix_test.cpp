@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "path_rules.h"
+#include "platform/path_rules.h"
 
 namespace quill::platform {
 namespace {

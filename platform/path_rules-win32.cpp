@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "failure.h"
-#include "path_rules.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "platform/path_rules.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "path_rules.h"
-#include "text_codec.h"
+#include "platform/path_rules.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

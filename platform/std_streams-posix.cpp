@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "std_streams.h"
+#include "platform/std_streams.h"
 
 namespace quill::platform {
 namespace {

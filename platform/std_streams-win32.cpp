@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "std_streams.h"
+#include "platform/std_streams.h"
 
 namespace quill::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "text_codec.h"
+#include "platform/text_codec.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::platform {
 namespace {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 namespace quill::platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "text_codec.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 
-#include "path_rules.h"
+#include "platform/path_rules.h"
 
 namespace quill::platform {
 namespace {

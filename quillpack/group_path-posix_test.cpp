@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "group_path.h"
+#include "quillpack/group_path.h"
 
 namespace quill::pack {
 namespace {

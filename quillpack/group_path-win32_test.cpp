@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "group_path.h"
-#include "text_codec.h"
+#include "platform/text_codec.h"
+#include "quillpack/group_path.h"
 
 namespace quill::pack {
 namespace {

@@ -1,8 +1,8 @@
-#include "group_path.h"
+#include "quillpack/group_path.h"
 
-#include "look_alikes.h"
-#include "path_rules.h"
-#include "text_codec.h"
+#include "common/look_alikes.h"
+#include "platform/path_rules.h"
+#include "platform/text_codec.h"
 
 namespace quill::pack {
 namespace {

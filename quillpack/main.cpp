@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "pack_library.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "platform/text_codec.h"
+#include "quillpack/pack_library.h"
 
 namespace {
 

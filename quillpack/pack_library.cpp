@@ -1,13 +1,13 @@
-#include "pack_library.h"
+#include "quillpack/pack_library.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "console.h"
-#include "failure.h"
-#include "funcdll.h"
-#include "group_path.h"
-#include "source_tree.h"
+#include "common/failure.h"
+#include "funcdll/include/funcdll.h"
+#include "platform/console.h"
+#include "quillpack/group_path.h"
+#include "quillpack/source_tree.h"
 
 namespace quill::pack {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "source_access.h"
+#include "quillpack/source_access.h"
 
 namespace quill::pack {
 

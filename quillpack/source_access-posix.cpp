@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "source_access.h"
+#include "quillpack/source_access.h"
 
 namespace quill::pack {
 namespace {

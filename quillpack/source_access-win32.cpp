@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "source_access.h"
-#include "text_codec.h"
+#include "platform/text_codec.h"
+#include "quillpack/source_access.h"
 
 namespace quill::pack {
 namespace {

@@ -1,10 +1,10 @@
-#include "source_tree.h"
+#include "quillpack/source_tree.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "failure.h"
-#include "path_rules.h"
+#include "common/failure.h"
+#include "platform/path_rules.h"
 
 namespace quill::pack {
 namespace {

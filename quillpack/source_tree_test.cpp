@@ -1,4 +1,4 @@
-#include "source_tree.h"
+#include "quillpack/source_tree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "expect_failure.h"
-#include "failure.h"
-#include "path_rules.h"
-#include "temp_dir.h"
+#include "common/failure.h"
+#include "platform/path_rules.h"
+#include "tests/support/expect_failure.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::pack {
 namespace {

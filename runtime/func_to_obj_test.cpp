@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "funcdll.h"
-#include "pubkrnl.h"
-#include "qelkrnl.h"
+#include "funcdll/include/funcdll.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
 
 namespace {
 

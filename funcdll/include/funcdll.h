@@ -13,7 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "quill_api.h"
+#include "common/include/quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "expect_failure.h"
-#include "failure.h"
-#include "pubkrnl.h"
-#include "qelkrnl.h"
+#include "common/failure.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "tests/support/expect_failure.h"
 
 namespace {
 

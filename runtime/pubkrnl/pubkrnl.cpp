@@ -1,7 +1,7 @@
 // The exports of libpubkrnl.so.
-#include "pubkrnl.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
 
-#include "runtime_state.h"
+#include "runtime/pubkrnl/runtime_state.h"
 
 extern "C" {
 

@@ -1,9 +1,9 @@
-#include "runtime_state.h"
+#include "runtime/pubkrnl/runtime_state.h"
 
 #include <cstdint>
 
-#include "failure.h"
-#include "qelkrnl.h"
+#include "common/failure.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
 
 namespace quill::runtime {
 namespace {

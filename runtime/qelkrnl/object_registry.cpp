@@ -1,11 +1,11 @@
-#include "object_registry.h"
+#include "runtime/qelkrnl/object_registry.h"
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace quill::runtime {
 namespace {

@@ -1,7 +1,7 @@
 // The exports of libqelkrnl.so.
-#include "qelkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
 
-#include "object_registry.h"
+#include "runtime/qelkrnl/object_registry.h"
 
 extern "C" {
 

@@ -1,4 +1,4 @@
-#include "qelkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "expect_failure.h"
-#include "failure.h"
+#include "common/failure.h"
+#include "tests/support/expect_failure.h"
 
 namespace {
 

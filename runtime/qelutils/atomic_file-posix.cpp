@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "atomic_file.h"
-#include "failure.h"
+#include "common/failure.h"
+#include "runtime/qelutils/atomic_file.h"
 
 namespace quill::runtime {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "text_codec.h"
+#include "common/failure.h"
+#include "platform/text_codec.h"
+#include "runtime/qelutils/atomic_file.h"
 
 namespace quill::runtime {
 namespace {

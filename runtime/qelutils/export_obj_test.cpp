@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "expect_failure.h"
-#include "failure.h"
-#include "platform_expectations.h"
-#include "pubkrnl.h"
-#include "qelkrnl.h"
-#include "qelutils.h"
-#include "stm_reader.h"
-#include "temp_dir.h"
+#include "common/failure.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelutils/include/qelutils.h"
+#include "tests/support/expect_failure.h"
+#include "tests/support/platform_expectations.h"
+#include "tests/support/stm_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,13 @@
-#include "export_object.h"
+#include "runtime/qelutils/export_object.h"
 
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "pubkrnl.h"
-#include "qelkrnl.h"
-#include "stm_encoder.h"
+#include "common/failure.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelutils/atomic_file.h"
+#include "runtime/qelutils/stm_encoder.h"
 
 namespace quill::runtime {
 namespace {

@@ -1,7 +1,7 @@
 // The export of libqelutils.so.
-#include "qelutils.h"
+#include "runtime/qelutils/include/qelutils.h"
 
-#include "export_object.h"
+#include "runtime/qelutils/export_object.h"
 
 extern "C" void ExportObj(unsigned char format, void* state, void* object, const char* path, uint64_t options,
                           unsigned char replace, unsigned char compress) {

@@ -1,10 +1,10 @@
-#include "stm_encoder.h"
+#include "runtime/qelutils/stm_encoder.h"
 
 #include <zlib.h>
 
 #include <limits>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace quill::runtime {
 namespace {

@@ -1,12 +1,12 @@
-#include "call_log.h"
+#include "tests/doubles/call_log.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "failure.h"
-#include "hardware_fault.h"
+#include "common/failure.h"
+#include "tests/doubles/hardware_fault.h"
 
 namespace quill::test {
 namespace {

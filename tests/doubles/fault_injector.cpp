@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "failure.h"
-#include "hardware_fault.h"
+#include "common/failure.h"
+#include "tests/doubles/hardware_fault.h"
 
 struct FuncList;
 

@@ -1,7 +1,7 @@
-#include "handle_names.h"
+#include "tests/doubles/handle_names.h"
 
-#include "pubkrnl.h"
-#include "qelkrnl_double.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "tests/doubles/qelkrnl_double.h"
 
 namespace quill::test {
 

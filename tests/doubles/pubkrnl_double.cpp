@@ -1,10 +1,10 @@
 // The recording double of libpubkrnl.so. GetGlobalL and FreeObj are logged
 // on every call; IsGlobalL, which only the other runtime libraries call, is
 // not.
-#include "call_log.h"
-#include "handle_names.h"
-#include "pubkrnl.h"
-#include "runtime_state.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/pubkrnl/runtime_state.h"
+#include "tests/doubles/call_log.h"
+#include "tests/doubles/handle_names.h"
 
 extern "C" {
 

@@ -1,13 +1,13 @@
 // The recording double of libqelkrnl.so. QEL_NewObject and QEL_SetField are
 // logged; the query and delete calls, which only the other runtime
 // libraries make, are not.
-#include "qelkrnl_double.h"
+#include "tests/doubles/qelkrnl_double.h"
 
 #include <string>
 
-#include "call_log.h"
-#include "object_registry.h"
-#include "qelkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelkrnl/object_registry.h"
+#include "tests/doubles/call_log.h"
 
 namespace {
 

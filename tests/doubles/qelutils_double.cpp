@@ -3,10 +3,10 @@
 // it back.
 #include <string>
 
-#include "call_log.h"
-#include "export_object.h"
-#include "handle_names.h"
-#include "qelutils.h"
+#include "runtime/qelutils/export_object.h"
+#include "runtime/qelutils/include/qelutils.h"
+#include "tests/doubles/call_log.h"
+#include "tests/doubles/handle_names.h"
 
 extern "C" void ExportObj(unsigned char format, void* state, void* object, const char* path, uint64_t options,
                           unsigned char replace, unsigned char compress) {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "call_log.h"
-#include "environment.h"
-#include "expect_failure.h"
-#include "failure.h"
-#include "pubkrnl.h"
-#include "qelkrnl.h"
-#include "qelutils.h"
-#include "stm_reader.h"
-#include "temp_dir.h"
+#include "common/failure.h"
+#include "runtime/pubkrnl/include/pubkrnl.h"
+#include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelutils/include/qelutils.h"
+#include "tests/doubles/call_log.h"
+#include "tests/support/environment.h"
+#include "tests/support/expect_failure.h"
+#include "tests/support/stm_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "target_platform.h"
+#include "tests/e2e/target_platform.h"
 
 namespace quill::e2e {
 

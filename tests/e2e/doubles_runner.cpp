@@ -1,10 +1,10 @@
-#include "doubles_runner.h"
+#include "tests/e2e/doubles_runner.h"
 
 #include <filesystem>
 #include <memory>
 
-#include "target_platform.h"
-#include "temp_dir.h"
+#include "tests/e2e/target_platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {

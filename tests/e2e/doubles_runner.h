@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "tests/e2e/process_runner.h"
 
 namespace quill::e2e {
 

@@ -20,14 +20,14 @@
 #include <optional>
 #include <set>
 
-#include "case_table.h"
-#include "console_texts.h"
-#include "hostile_support.h"
-#include "library_file.h"
-#include "process_runner.h"
-#include "target_platform.h"
-#include "temp_dir.h"
-#include "tree_snapshot.h"
+#include "tests/e2e/case_table.h"
+#include "tests/e2e/console_texts.h"
+#include "tests/e2e/hostile_support.h"
+#include "tests/e2e/library_file.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/target_platform.h"
+#include "tests/e2e/tree_snapshot.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "hostile_support.h"
+#include "tests/e2e/hostile_support.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

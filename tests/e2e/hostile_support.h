@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
-#include "tree_snapshot.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/tree_snapshot.h"
 
 namespace quill::e2e {
 

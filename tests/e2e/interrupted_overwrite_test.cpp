@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "library_file.h"
-#include "process_runner.h"
-#include "temp_dir.h"
-#include "tree_snapshot.h"
+#include "tests/e2e/library_file.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/tree_snapshot.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

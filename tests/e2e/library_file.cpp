@@ -1,4 +1,4 @@
-#include "library_file.h"
+#include "tests/e2e/library_file.h"
 
 #include <sqlite3.h>
 

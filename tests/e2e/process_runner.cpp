@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "tests/e2e/process_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "target_platform.h"
+#include "tests/e2e/target_platform.h"
 
 extern char** environ;
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "console_texts.h"
-#include "process_runner.h"
-#include "target_platform.h"
-#include "temp_dir.h"
+#include "tests/e2e/console_texts.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/target_platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "console_texts.h"
-#include "doubles_runner.h"
-#include "library_file.h"
-#include "process_runner.h"
-#include "stm_reader.h"
-#include "temp_dir.h"
-#include "tree_snapshot.h"
+#include "tests/e2e/console_texts.h"
+#include "tests/e2e/doubles_runner.h"
+#include "tests/e2e/library_file.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/tree_snapshot.h"
+#include "tests/support/stm_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "target_platform.h"
+#include "tests/e2e/target_platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "process_runner.h"
-#include "temp_dir.h"
-#include "tree_snapshot.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/e2e/tree_snapshot.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "tree_snapshot.h"
+#include "tests/e2e/tree_snapshot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "failure.h"
+#include "common/failure.h"
 
 namespace quill::test {
 

@@ -1,4 +1,4 @@
-#include "expect_failure.h"
+#include "tests/support/expect_failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

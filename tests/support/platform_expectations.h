@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "system_error.h"
+#include "common/system_error.h"
 
 namespace quill::test {
 

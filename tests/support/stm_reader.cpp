@@ -1,4 +1,4 @@
-#include "stm_reader.h"
+#include "tests/support/stm_reader.h"
 
 #include <zlib.h>
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::test {
 namespace {

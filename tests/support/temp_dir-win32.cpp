@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::test {
 namespace {

@@ -1,6 +1,6 @@
 // The members of TempDir that are the same on every system; making and
 // removing the directory are in temp_dir-<system>.cpp.
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <filesystem>

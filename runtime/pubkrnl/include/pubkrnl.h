@@ -5,7 +5,7 @@
 #ifndef QUILL_PUBKRNL_H
 #define QUILL_PUBKRNL_H
 
-#include "quill_api.h"
+#include "common/include/quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -11,7 +11,7 @@
 
 #include <stddef.h>
 
-#include "quill_api.h"
+#include "common/include/quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {

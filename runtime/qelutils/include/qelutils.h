@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "quill_api.h"
+#include "common/include/quill_api.h"
 
 #ifdef __cplusplus
 extern "C" {
