@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "composition/target_path.h"
 #include "driver/directory_maker.h"
 #include "driver/run_settings.h"
-#include "driver/target_path.h"
 #include "filter/name_filter.h"
 #include "funcdll/include/funcdll.h"
 

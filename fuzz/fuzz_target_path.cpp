@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/look_alikes.h"
-#include "driver/target_path.h"
+#include "composition/target_path.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/path_rules.h"
 #include "platform/text_codec.h"

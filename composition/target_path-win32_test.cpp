@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/target_path.h"
+#include "composition/target_path.h"
 #include "platform/text_codec.h"
 
 namespace quill {

@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "driver/target_path.h"
+#include "composition/target_path.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/target_path.h"
+#include "composition/target_path.h"
 
 #include <gtest/gtest.h>
 
