@@ -239,6 +239,9 @@ class LibraryReader {
     while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
       FuncEntry& entry = builder_.addEntry(fileName_);
       entry.timeStamp = timeStampOf(row);
+      entry.position = sqlite3_column_int64(row, kPosition);
+      // Parsed already: a TEXT or BLOB value in the one format, no zero byte.
+      entry.modified = copyColumn(row, kModified);
       entry.name = copyColumn(row, kName);
       entry.groupPath = copyColumn(row, kGroupPath);
       entry.text = copyColumn(row, kSource);

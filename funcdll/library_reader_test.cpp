@@ -51,6 +51,13 @@ TEST(LibraryReaderTest, LoadsEveryRowInPositionOrder) {
   EXPECT_STREQ(list->entries[2]->name, "Third");
   EXPECT_STREQ(list->entries[2]->groupPath, "");
   EXPECT_EQ(list->entries[2]->timeStamp, 0.0);
+  // The position and the modified value as the file stores them.
+  EXPECT_EQ(first->position, 10);
+  EXPECT_STREQ(first->modified, "2024-01-01 12:00:00");
+  EXPECT_EQ(list->entries[1]->position, 20);
+  EXPECT_STREQ(list->entries[1]->modified, "2024-01-02T06:00:00.250");
+  EXPECT_EQ(list->entries[2]->position, 30);
+  EXPECT_EQ(list->entries[2]->modified, nullptr);
 }
 
 TEST(LibraryReaderTest, TakesStoredBytesOfEveryStorageClass) {

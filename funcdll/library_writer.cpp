@@ -92,26 +92,26 @@ extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   return writer.release();
 }
 
-extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name,
-                                             const char* groupPath, const char* modified, const char* source,
-                                             size_t sourceLength) {
-  writer->requireOpen("add a function to");
-  // A malformed time is the caller's mistake, not a failed write: the row
-  // is refused and the library stays open for the next one.
-  if (modified != nullptr && !quill::funcdll::parseModifiedValue(modified)) {
-    quill::raiseFailure(quill::kLibraryFileError, "Cannot add function \"" + std::string(name ? name : "") +
-                                                      "\" to function library " + writer->quotedPath() +
-                                                      ": malformed modified value \"" + modified + "\"");
-  }
+namespace {
+
+// A malformed time is the caller's mistake, not a failed write: the row is
+// refused and the library stays open for the next one.
+void requireModifiedValue(FuncLibraryWriter* writer, const char* name, const char* modified) {
+  if (modified == nullptr || quill::funcdll::parseModifiedValue(modified)) return;
+  quill::raiseFailure(quill::kLibraryFileError, "Cannot add function \"" + std::string(name ? name : "") +
+                                                    "\" to function library " + writer->quotedPath() +
+                                                    ": malformed modified value \"" + modified + "\"");
+}
+
+// Inserts one row; modified null binds NULL. A position already taken is
+// refused like a malformed value: the library stays open.
+void insertRow(FuncLibraryWriter* writer, int64_t position, const char* name, const char* groupPath,
+               const char* modified, const char* source, size_t sourceLength) {
   sqlite3_stmt* insert = writer->insert.get();
-  sqlite3_bind_int64(insert, 1, writer->nextPosition);
+  sqlite3_bind_int64(insert, 1, position);
   sqlite3_bind_text(insert, 2, name, -1, SQLITE_STATIC);
   sqlite3_bind_text(insert, 3, groupPath, -1, SQLITE_STATIC);
-  if (modified != nullptr && *modified != '\0') {
-    sqlite3_bind_text(insert, 4, modified, -1, SQLITE_STATIC);
-  } else {
-    sqlite3_bind_null(insert, 4);
-  }
+  sqlite3_bind_text(insert, 4, modified, -1, SQLITE_STATIC);
   int rc = source == nullptr
                ? sqlite3_bind_null(insert, 5)
                : sqlite3_bind_text64(insert, 5, source, sourceLength, SQLITE_STATIC, SQLITE_UTF8);
@@ -123,8 +123,35 @@ extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const ch
   const std::string reason = rc == SQLITE_OK ? std::string() : writer->db.message();
   sqlite3_reset(insert);
   sqlite3_clear_bindings(insert);
+  // The table's one constraint is its primary key, the position.
+  if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+    quill::raiseFailure(quill::kLibraryFileError, "Cannot add function \"" + std::string(name ? name : "") +
+                                                      "\" to function library " + writer->quotedPath() +
+                                                      ": its position is taken");
+  }
   if (rc != SQLITE_OK) writer->fail(rc, "write", reason);
-  ++writer->nextPosition;
+  // At the largest position the next AddFuncToLibrary finds it taken.
+  if (position >= writer->nextPosition)
+    writer->nextPosition = position == INT64_MAX ? position : position + 1;
+}
+
+}  // namespace
+
+extern "C" FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name,
+                                             const char* groupPath, const char* modified, const char* source,
+                                             size_t sourceLength) {
+  writer->requireOpen("add a function to");
+  requireModifiedValue(writer, name, modified);
+  const char* stored = modified != nullptr && *modified != '\0' ? modified : nullptr;
+  insertRow(writer, writer->nextPosition, name, groupPath, stored, source, sourceLength);
+}
+
+extern "C" FUNCDLL_API void AddFuncToLibraryAt(FuncLibraryWriter* writer, int64_t position, const char* name,
+                                               const char* groupPath, const char* modified,
+                                               const char* source, size_t sourceLength) {
+  writer->requireOpen("add a function to");
+  requireModifiedValue(writer, name, modified);
+  insertRow(writer, position, name, groupPath, modified, source, sourceLength);
 }
 
 extern "C" FUNCDLL_API void CommitFuncLibrary(FuncLibraryWriter* writer) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -86,6 +87,38 @@ TEST(LibraryWriterTest, WritesALibraryThatReadsBackTheSame) {
   EXPECT_EQ(list->entries[1]->timeStamp, 0.0);
   EXPECT_STREQ(list->entries[2]->text, "");
   EXPECT_EQ(list->entries[2]->timeStamp, 0.0);
+}
+
+TEST(LibraryWriterTest, StoresGivenPositionsAndModifiedValuesExactly) {
+  TempDir dir;
+  const std::string path = dir / "lib.qfl";
+  {
+    WriterPtr writer(CreateFuncLibrary(path.c_str()));
+    AddFuncToLibraryAt(writer.get(), 40, "Late", "", "2024-01-01T12:00:00.123456789", "l", 1);
+    AddFuncToLibraryAt(writer.get(), 7, "Early", "G", "", "e", 1);
+    AddFuncToLibrary(writer.get(), "Next", "", nullptr, "n", 1);
+    EXPECT_THAT([&] { AddFuncToLibraryAt(writer.get(), 7, "Twice", "", nullptr, "t", 1); },
+                RaisesFailure(kLibraryFileError, "Cannot add function \"Twice\" to function library \"" +
+                                                     path + "\": its position is taken"));
+    AddFuncToLibraryAt(writer.get(), INT64_MAX, "Last", "", nullptr, "z", 1);
+    EXPECT_THAT([&] { AddFuncToLibrary(writer.get(), "After", "", nullptr, "a", 1); },
+                RaisesFailure(kLibraryFileError, ::testing::EndsWith(": its position is taken")));
+    CommitFuncLibrary(writer.get());
+  }
+  EXPECT_EQ(queryText(path,
+                      "SELECT group_concat(position || ':' || quote(modified), ',') FROM "
+                      "(SELECT * FROM functions ORDER BY position)"),
+            "7:'',40:'2024-01-01T12:00:00.123456789',41:NULL,9223372036854775807:NULL");
+
+  const ListPtr list = load(path);
+  ASSERT_EQ(list->count, 4);
+  EXPECT_EQ(list->entries[0]->position, 7);
+  EXPECT_STREQ(list->entries[0]->modified, "");
+  EXPECT_EQ(list->entries[1]->position, 40);
+  EXPECT_STREQ(list->entries[1]->modified, "2024-01-01T12:00:00.123456789");
+  EXPECT_EQ(list->entries[2]->position, 41);
+  EXPECT_EQ(list->entries[2]->modified, nullptr);
+  EXPECT_EQ(list->entries[3]->position, INT64_MAX);
 }
 
 TEST(LibraryWriterTest, AnUncommittedLibraryLeavesNothingBehind) {

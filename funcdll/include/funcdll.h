@@ -24,7 +24,9 @@ typedef struct FuncEntry {
   void* reserved0;       /* 0: not read by callers */
   double timeStamp;      /* 8: local time, days since 1899-12-30 00:00 */
   const char* name;      /* 16 */
-  char reserved24[56];   /* 24: not read by callers */
+  int64_t position;      /* 24: the row's position, which orders the list */
+  const char* modified;  /* 32: the modified value as stored; null for NULL */
+  char reserved40[40];   /* 40: not read by callers */
   const char* text;      /* 80: the source text */
   void* reserved88;      /* 88: not read by callers */
   const char* groupPath; /* 96: group names separated by ';' */
@@ -43,6 +45,8 @@ typedef struct FuncList {
 #endif
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, timeStamp) == 8, "FuncEntry.timeStamp");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, name) == 16, "FuncEntry.name");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, position) == 24, "FuncEntry.position");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, modified) == 32, "FuncEntry.modified");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, text) == 80, "FuncEntry.text");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, groupPath) == 96, "FuncEntry.groupPath");
 FUNCDLL_LAYOUT_CHECK(sizeof(double) == 8 && sizeof(void*) == 8, "64-bit layout");
@@ -83,6 +87,16 @@ FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path);
  * Raises LibraryFileError on a malformed modified value or a write failure. */
 FUNCDLL_API void AddFuncToLibrary(FuncLibraryWriter* writer, const char* name, const char* groupPath,
                                   const char* modified, const char* source, size_t sourceLength);
+
+/* Adds one function at the given position, which no function of the
+ * library holds yet, and stores modified exactly as given: null stores
+ * NULL, an empty text stores the empty text. A later AddFuncToLibrary
+ * takes the position after the highest one used so far. Otherwise as
+ * AddFuncToLibrary; a position already used raises LibraryFileError and
+ * leaves the library open. */
+FUNCDLL_API void AddFuncToLibraryAt(FuncLibraryWriter* writer, int64_t position, const char* name,
+                                    const char* groupPath, const char* modified, const char* source,
+                                    size_t sourceLength);
 
 /* Writes the library and renames it over path. Raises LibraryFileError on
  * failure, leaving path as it was. The writer must still be freed. */

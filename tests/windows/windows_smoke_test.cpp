@@ -105,8 +105,8 @@ TEST_F(WindowsBuild, BindsTheFiveDllsWhichExportOnlyTheirCalls) {
   for (const char* dll : kDlls) EXPECT_EQ(imports.count(dll), 1u) << dll;
   const std::pair<const char*, std::set<std::string>> expected[] = {
       {"FuncDLL.DLL",
-       {"AddFuncToLibrary", "CommitFuncLibrary", "CreateFuncLibrary", "FreeFuncLibrary", "FreeFuncList",
-        "FuncToObj", "NewFuncList", "ReadAllFuncFromFile"}},
+       {"AddFuncToLibrary", "AddFuncToLibraryAt", "CommitFuncLibrary", "CreateFuncLibrary", "FreeFuncLibrary",
+        "FreeFuncList", "FuncToObj", "NewFuncList", "ReadAllFuncFromFile"}},
       {"qelkrnl.dll",
        {"QEL_DeleteObject", "QEL_FieldAt", "QEL_FieldCount", "QEL_IsObject", "QEL_NewObject",
         "QEL_SetField"}},
