@@ -325,6 +325,12 @@ std::string copiedLibraryPath(const std::string& dir, const char* library) {
   return (std::filesystem::path(dir) / "bin" / QUILL_BIN_TO_LIBS / library).lexically_normal().string();
 }
 
+std::string builtLibraryPath(const std::string& library) {
+  const std::filesystem::path bin = std::filesystem::path(quillsepPath()).parent_path();
+  if (targetSystem() == System::kWindows) return (bin / library).string();
+  return (bin / QUILL_BIN_TO_LIBS / library).lexically_normal().string();
+}
+
 std::string copyOfQuillsep(const std::string& dir) {
   namespace fs = std::filesystem;
   if (targetSystem() == System::kWindows) {

@@ -114,5 +114,8 @@ extern const char* const kComponentLibraries[4];
 std::string copyOfQuillsep(const std::string& dir);
 // Where copyOfQuillsep puts one of the component libraries.
 std::string copiedLibraryPath(const std::string& dir, const char* library);
+// Where one of the component libraries (named as componentLibraries() names
+// it) lies in the build under test.
+std::string builtLibraryPath(const std::string& library);
 
 }  // namespace quill::e2e

@@ -1,7 +1,6 @@
-// The Windows build, run through wine: it binds its five DLLs, which export
-// nothing but their calls; it reads the library file the Linux build reads
-// and writes the same tree, printed with backslashes and "\r\n"; it reports
-// a failure naming the DLL and the offset in it; and it asks over pipes.
+// The Windows build, run through wine: it binds its five DLLs; it reads the library file the Linux build
+// reads and writes the same tree, printed with backslashes and "\r\n"; it reports a failure naming the DLL
+// and the offset in it; and it asks over pipes.
 //
 // A Linux program: QUILL_WINDOWS_BUILD names the Windows build directory,
 // QUILL_WINE the wine loader (default /usr/lib/wine/wine64), and the wine
@@ -70,24 +69,14 @@ std::string windowsLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// objdump's listing of what a module imports ("DLL Name: x") or exports.
-std::set<std::string> objdumpNames(const std::string& module, bool exports) {
+// The DLLs a module binds: objdump's "DLL Name: x" lines.
+std::set<std::string> importedDlls(const std::string& module) {
   const RunResult dump = runProcess("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", module});
   std::set<std::string> names;
   std::istringstream lines(dump.out);
-  bool inExports = false;
   for (std::string line; std::getline(lines, line);) {
-    if (!exports) {
-      const size_t at = line.find("DLL Name: ");
-      if (at != std::string::npos) names.insert(line.substr(at + 10));
-      continue;
-    }
-    if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
-      inExports = true;
-      continue;
-    }
-    if (inExports && line.find_first_not_of(" \t") == std::string::npos) inExports = false;
-    if (inExports) names.insert(line.substr(line.find_last_of(' ') + 1));
+    const size_t at = line.find("DLL Name: ");
+    if (at != std::string::npos) names.insert(line.substr(at + 10));
   }
   return names;
 }
@@ -100,21 +89,11 @@ class WindowsBuild : public ::testing::Test {
   }
 };
 
-TEST_F(WindowsBuild, BindsTheFiveDllsWhichExportOnlyTheirCalls) {
-  const std::set<std::string> imports = objdumpNames(windowsProgram("quillsep.exe"), false);
+// What each DLL exports is checked with the other component libraries'
+// exports (tests/e2e/library_exports_test.cpp).
+TEST_F(WindowsBuild, BindsTheFiveDlls) {
+  const std::set<std::string> imports = importedDlls(windowsProgram("quillsep.exe"));
   for (const char* dll : kDlls) EXPECT_EQ(imports.count(dll), 1u) << dll;
-  const std::pair<const char*, std::set<std::string>> expected[] = {
-      {"FuncDLL.DLL",
-       {"AddFuncToLibrary", "AddFuncToLibraryAt", "CommitFuncLibrary", "CreateFuncLibrary", "FreeFuncLibrary",
-        "FreeFuncList", "FuncToObj", "NewFuncList", "ReadAllFuncFromFile"}},
-      {"qelkrnl.dll",
-       {"QEL_DeleteObject", "QEL_FieldAt", "QEL_FieldCount", "QEL_IsObject", "QEL_NewObject",
-        "QEL_SetField"}},
-      {"pubKrnl.dll", {"FreeObj", "GetGlobalL", "IsGlobalL"}},
-      {"QELUTILS.dll", {"ExportObj"}},
-      {"qelpcre.dll", {"pcre2_regcomp", "pcre2_regexec", "pcre2_regfree"}},
-  };
-  for (const auto& [dll, calls] : expected) EXPECT_EQ(objdumpNames(windowsProgram(dll), true), calls) << dll;
 }
 
 TEST_F(WindowsBuild, AnyMissingDllStopsTheProgramBeforeItDoesAnything) {
