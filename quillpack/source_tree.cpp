@@ -15,10 +15,19 @@ bool endsWithExtension(std::string_view name) {
   return name.size() >= kExtension.size() && name.substr(name.size() - kExtension.size()) == kExtension;
 }
 
-// Adds the files of one directory (relativeDir below sourceDir) to files
-// and its sub-directories to pending.
-void listOneDirectory(const std::string& sourceDir, const std::string& relativeDir,
-                      std::vector<SourceFile>& files, std::vector<std::string>& pending) {
+// A directory below the source directory, with the platform's separators
+// and with "/" (built level by level: on Windows the trail byte of a
+// double-byte character may have the separator's value).
+struct PendingDir {
+  std::string relativeDir;
+  std::string recordDir;
+};
+
+// Adds the files of one directory below sourceDir to files and its
+// sub-directories to pending.
+void listOneDirectory(const std::string& sourceDir, const PendingDir& dir, std::vector<SourceFile>& files,
+                      std::vector<PendingDir>& pending) {
+  const std::string& relativeDir = dir.relativeDir;
   const std::string path = relativeDir.empty() ? sourceDir : joinPath(sourceDir, relativeDir);
   const DirectoryListing listing = listDirectory(path);
   if (listing.failure == DirectoryListing::Failure::kOpen) {
@@ -31,11 +40,12 @@ void listOneDirectory(const std::string& sourceDir, const std::string& relativeD
   };
   for (const DirectoryEntry& entry : listing.entries) {
     const std::string relativePath = relativeOf(entry.name);
+    const std::string recordPath = dir.recordDir.empty() ? entry.name : dir.recordDir + '/' + entry.name;
     if (entry.kind == EntryKind::kDirectory) {
-      pending.push_back(relativePath);
+      pending.push_back({relativePath, recordPath});
     } else if (entry.kind == EntryKind::kRegularFile && endsWithExtension(entry.name)) {
-      files.push_back(
-          {relativePath, relativeDir, entry.name.substr(0, entry.name.size() - kExtension.size())});
+      files.push_back({relativePath, relativeDir, entry.name.substr(0, entry.name.size() - kExtension.size()),
+                       recordPath});
     }
   }
   if (listing.failure == DirectoryListing::Failure::kKind) {
@@ -56,11 +66,11 @@ std::string joinPath(const std::string& dir, const std::string& relativePath) {
 
 std::vector<SourceFile> listSourceFiles(const std::string& sourceDir) {
   std::vector<SourceFile> files;
-  std::vector<std::string> pending{""};
+  std::vector<PendingDir> pending{{}};
   while (!pending.empty()) {
-    const std::string relativeDir = std::move(pending.back());
+    const PendingDir dir = std::move(pending.back());
     pending.pop_back();
-    listOneDirectory(sourceDir, relativeDir, files, pending);
+    listOneDirectory(sourceDir, dir, files, pending);
   }
   // std::string compares as unsigned bytes.
   std::sort(files.begin(), files.end(),

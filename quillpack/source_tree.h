@@ -12,6 +12,7 @@ struct SourceFile {
   std::string relativePath;  // below the source directory, the platform's separator between levels
   std::string relativeDir;   // its directory part without the final separator, "" at the top
   std::string name;          // the file name without ".qef"
+  std::string recordPath;    // relativePath with "/" between levels on every system
 };
 
 // dir and relativePath joined by one separator (the platform's); a dir

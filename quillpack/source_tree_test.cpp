@@ -57,6 +57,7 @@ TEST(SourceTreeTest, ListsTheQefFilesOfEveryLevelInByteOrderOfTheirPaths) {
   ASSERT_EQ(files.size(), 7u);
   EXPECT_EQ(files[4].relativeDir, std::string("Tools") + kSep + "Math");
   EXPECT_EQ(files[4].name, "Sin");
+  EXPECT_EQ(files[4].recordPath, "Tools/Math/Sin.qef");
   EXPECT_EQ(files[0].relativeDir, "");
   EXPECT_EQ(files[0].name, "Alpha");
 

@@ -1,0 +1,144 @@
+#include "sync_record/sync_record.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/failure.h"
+#include "tests/support/expect_failure.h"
+
+namespace quill::sync {
+namespace {
+
+using quill::test::RaisesFailure;
+
+const std::string kDigest(64, 'a');
+
+std::string allBytes() {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+struct EscapeCase {
+  std::optional<std::string> text;
+  std::string field;
+};
+
+const EscapeCase kEscapeCases[] = {
+    {std::nullopt, "\\N"},
+    {"", ""},
+    {"N", "N"},
+    {"\\N", "\\\\N"},
+    {"Tools;Math", "Tools;Math"},
+    {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+    {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
+    {"\xc8\xa5\xff", "\xc8\xa5\xff"},
+};
+
+class RecordTextEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(RecordTextEscape, EscapesAndReadsBackTheSame) {
+  EXPECT_EQ(escapeRecordText(GetParam().text), GetParam().field);
+  std::optional<std::string> back = "something";
+  ASSERT_TRUE(unescapeRecordText(GetParam().field, back));
+  EXPECT_EQ(back, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncRecord, RecordTextEscape, testing::ValuesIn(kEscapeCases));
+
+TEST(SyncRecordText, EveryByteSurvivesAndNoFieldHoldsAControlByte) {
+  const std::string field = escapeRecordText(allBytes());
+  for (const char c : field) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f);
+  std::optional<std::string> back;
+  ASSERT_TRUE(unescapeRecordText(field, back));
+  EXPECT_EQ(back, allBytes());
+}
+
+TEST(SyncRecordText, RefusesWhatNoTextGives) {
+  // A "\N" that is not the whole field is an unknown escape.
+  for (const char* field : {"\\", "a\\", "\\q", "\\x", "\\x1", "\\x1g", "\\xAB", "a\tb", "\\N\\N", "x\\N"}) {
+    std::optional<std::string> back;
+    EXPECT_FALSE(unescapeRecordText(field, back)) << field;
+  }
+}
+
+TEST(SyncRecordPath, AcceptsOnlyPathsThatStayInTheDirectory) {
+  for (const char* path : {"Calc.qef", "Tools/Math/Calc.qef", "\xc8\xa5/x.qef", ".qef.qef", "a b/ c .qef"}) {
+    EXPECT_TRUE(isRecordPath(path)) << path;
+  }
+  for (const char* path : {"", ".qef", "Calc.txt", "/Calc.qef", "../Calc.qef", "a/../Calc.qef", "./Calc.qef",
+                           "a//Calc.qef", "a\\Calc.qef", "C:Calc.qef", "a/\x01.qef", "Tools/"}) {
+    EXPECT_FALSE(isRecordPath(path)) << path;
+  }
+}
+
+TEST(SyncRecordFile, SortsByPathBytesAndReadsBackTheSame) {
+  SyncRecord record;
+  record["b.qef"] = {kDigest, 3, "b", "", "2024-01-01 00:00:00"};
+  record["\xc3\xa4.qef"] = {kDigest, -7, "\xc3\xa4", std::nullopt, std::nullopt};
+  record["A/x.qef"] = {std::string(64, '0'), 9223372036854775807, "x\ty", "A;;",
+                       "2024-01-01T00:00:00.123456789"};
+  const std::string content = formatSyncRecord(record);
+  EXPECT_EQ(content,
+            "quill-sync 1\n"
+            "A/x.qef\t" +
+                std::string(64, '0') +
+                "\t9223372036854775807\t2024-01-01T00:00:00.123456789\tA;;\tx\\ty\n"
+                "b.qef\t" +
+                kDigest +
+                "\t3\t2024-01-01 00:00:00\t\tb\n"
+                "\xc3\xa4.qef\t" +
+                kDigest + "\t-7\t\\N\t\\N\t\xc3\xa4\n");
+  EXPECT_EQ(parseSyncRecord(content, "r"), record);
+  EXPECT_EQ(formatSyncRecord(parseSyncRecord(content, "r")), content);
+}
+
+TEST(SyncRecordFile, TakesLinesEndedByCarriageReturnAndLineFeed) {
+  const std::string content = "quill-sync 1\r\nCalc.qef\t" + kDigest + "\t1\t\\N\t\t\\r\r\n";
+  const SyncRecord record = parseSyncRecord(content, "r");
+  ASSERT_EQ(record.size(), 1u);
+  EXPECT_EQ(record.at("Calc.qef").name, "\r");
+}
+
+struct MalformedCase {
+  std::string content;
+  std::string message;
+};
+
+const std::string kLine = "Calc.qef\t" + kDigest + "\t1\t\\N\t\tCalc\n";
+
+const MalformedCase kMalformedCases[] = {
+    {"", "at line 1: not the header \"quill-sync 1\""},
+    {"quill-sync 2\n", "at line 1: not the header \"quill-sync 1\""},
+    {"quill-sync 1", "at line 1: the line is not ended"},
+    {"quill-sync 1\n" + kLine.substr(0, kLine.size() - 1), "at line 2: the line is not ended"},
+    {"quill-sync 1\n" + kLine + kLine, "at line 3: a path given twice"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t1\t\\N\t\n", "at line 2: not six fields separated by tabs"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t1\t\\N\t\tCalc\textra\n",
+     "at line 2: not six fields separated by tabs"},
+    {"quill-sync 1\n../Calc.qef\t" + kDigest + "\t1\t\\N\t\tCalc\n",
+     "at line 2: not a path in the directory"},
+    {"quill-sync 1\n\\N\t" + kDigest + "\t1\t\\N\t\tCalc\n", "at line 2: not a path in the directory"},
+    {"quill-sync 1\nCalc.qef\t" + std::string(64, 'A') + "\t1\t\\N\t\tCalc\n",
+     "at line 2: not a SHA-256 digest"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t01\t\\N\t\tCalc\n", "at line 2: not a position"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t+1\t\\N\t\tCalc\n", "at line 2: not a position"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t99999999999999999999\t\\N\t\tCalc\n",
+     "at line 2: not a position"},
+    {"quill-sync 1\nCalc.qef\t" + kDigest + "\t1\t\\N\t\tCa\\lc\n", "at line 2: not an escaped text"},
+    {"quill-sync 1\n<<<<<<< HEAD\n", "at line 2: not six fields separated by tabs"},
+};
+
+class MalformedRecord : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedRecord, IsRefusedWithTheLine) {
+  EXPECT_THAT([&] { parseSyncRecord(GetParam().content, "dir/.quill-sync"); },
+              RaisesFailure(kFileError, "Malformed sync record \"dir/.quill-sync\" " + GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncRecord, MalformedRecord, testing::ValuesIn(kMalformedCases));
+
+}  // namespace
+}  // namespace quill::sync
