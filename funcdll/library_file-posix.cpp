@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <string_view>
-#include <vector>
 
 #include "common/failure.h"
 #include "funcdll/library_file.h"
@@ -31,12 +29,6 @@ bool lockReaderSlots(int fd) {
   lock.l_start = kReaderSlotsOffset;
   lock.l_len = kReaderSlotCount;
   return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
-mode_t currentUmask() noexcept {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
 }
 
 }  // namespace
@@ -87,40 +79,6 @@ void WalReaderSlots::release() noexcept {
   if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
 }
-
-std::string createTemporaryBeside(const std::string& path) {
-  std::vector<char> pattern(path.begin(), path.end());
-  for (const char c : std::string_view(".XXXXXX")) pattern.push_back(c);
-  pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    raiseFailure(kLibraryFileError, describeSystemError("create function library", path, errno));
-  }
-  // mkstemp makes the file private; the library gets the mode of any new
-  // file instead.
-  const int chmodError = ::fchmod(fd, 0666 & ~currentUmask()) == 0 ? 0 : errno;
-  ::close(fd);
-  if (chmodError != 0) {
-    ::unlink(pattern.data());
-    raiseFailure(kLibraryFileError, describeSystemError("create function library", path, chmodError));
-  }
-  return pattern.data();
-}
-
-Replacement replaceDurably(const std::string& temporary, const std::string& target) noexcept {
-  // The rename must not become durable before the data it points to.
-  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    return {error, false};
-  }
-  ::close(fd);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return {errno, true};
-  return {};
-}
-
-void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 std::string sqliteFileName(const char* path) {
   std::string name(path);

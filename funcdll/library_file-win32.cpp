@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,9 +16,6 @@ namespace {
 // to 7.
 constexpr DWORD kReaderSlotsOffset = 120 + 3;
 constexpr DWORD kReaderSlotCount = 5;
-
-// How often a temporary name that is taken already is tried anew.
-constexpr unsigned kTemporaryAttempts = 100;
 
 [[noreturn]] void raiseCannotOpen(const char* fileName, DWORD error) {
   raiseFailure(kLibraryFileError,
@@ -115,58 +111,6 @@ void WalReaderSlots::release() noexcept {
   // Closing the handle drops its locks.
   if (handle_ != kNoHandle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = kNoHandle;
-}
-
-std::string createTemporaryBeside(const std::string& path) {
-  const unsigned long process = ::GetCurrentProcessId();
-  for (unsigned attempt = 1;; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%lx-%u", process, attempt);
-    std::string name = path + suffix;
-    // Made new, so that no file of another writer is taken over.
-    const HANDLE file = ::CreateFileW(platform::toWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(file);
-      return name;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS || attempt == kTemporaryAttempts) {
-      raiseFailure(kLibraryFileError,
-                   describeSystemError("create function library", path, static_cast<int>(error)));
-    }
-  }
-}
-
-Replacement replaceDurably(const std::string& temporary, const std::string& target) noexcept {
-  try {
-    const std::wstring from = platform::toWide(temporary);
-    const std::wstring to = platform::toWide(target);
-    // The move must not become durable before the data it points to:
-    // MOVEFILE_WRITE_THROUGH waits for the move, not for the file's data.
-    const HANDLE file = ::CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {static_cast<int>(::GetLastError()), false};
-    const DWORD flushError = ::FlushFileBuffers(file) != 0 ? ERROR_SUCCESS : ::GetLastError();
-    ::CloseHandle(file);
-    if (flushError != ERROR_SUCCESS) return {static_cast<int>(flushError), false};
-    // A directory at target is refused by the move itself.
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-      return {static_cast<int>(::GetLastError()), true};
-    }
-    return {};
-  } catch (...) {
-    // No memory for the wide names.
-    return {ERROR_NOT_ENOUGH_MEMORY, false};
-  }
-}
-
-void removeFile(const std::string& path) noexcept {
-  try {
-    ::DeleteFileW(platform::toWide(path).c_str());
-  } catch (...) {
-    // Without memory for the wide name there is no removing the file.
-  }
 }
 
 std::string sqliteFileName(const char* path) {

@@ -1,9 +1,8 @@
 // What the library component asks of the operating system about library
 // files: checking one before SQLite reads it, the reader slots of its
-// write-ahead log, and the temporary file that a written library replaces
-// its target with. One implementation file per platform. Paths are 8-bit
-// text in the code page unless said otherwise; error codes are the
-// system's (errno on POSIX systems, GetLastError on Windows).
+// write-ahead log, and the name SQLite is to open one by. One
+// implementation file per platform. Paths are 8-bit text in the code page
+// unless said otherwise.
 #pragma once
 
 #include <cstdint>
@@ -42,30 +41,6 @@ class WalReaderSlots {
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // the open file: a descriptor or a HANDLE
 };
-
-// A new, empty file beside path (in its directory, named after it) for a
-// library that is written before it takes path's place; on POSIX systems
-// it gets mode 0666 less the umask, as any new file. Gives its name.
-// Raises LibraryFileError 'Cannot create function library "<path>":
-// <reason>' when it cannot be made.
-std::string createTemporaryBeside(const std::string& path);
-
-// How replaceDurably went: error is 0 when target has been replaced, else
-// the system error code of the step that failed. renameFailed tells the
-// two steps apart: false when the data could not be stored, true when it
-// was and the rename failed.
-struct Replacement {
-  int error = 0;
-  bool renameFailed = false;
-};
-
-// Makes the data of the file at temporary durable, then renames the file
-// over target, so that the new name never points to data still in flight.
-// A directory at target is never replaced.
-Replacement replaceDurably(const std::string& temporary, const std::string& target) noexcept;
-
-// Removes the file at path; a failure is ignored.
-void removeFile(const std::string& path) noexcept;
 
 // The name under which SQLite is to open the file at path. SQLite takes a
 // name beginning with "file:" as a URI and ":memory:" or an empty name as

@@ -13,6 +13,7 @@
 #include "funcdll/library_file.h"
 #include "funcdll/modified_value.h"
 #include "funcdll/sqlite_support.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct FuncLibraryWriter {
   enum class State { kOpen, kCommitted, kAbandoned };
 
   std::string path;
-  std::string tempPath;
+  quill::platform::ReplacementFile file;  // the library until it is committed
   quill::funcdll::Connection db;
   quill::funcdll::Statement insert;
   int64_t nextPosition = 1;
@@ -55,7 +56,7 @@ struct FuncLibraryWriter {
   void abandon() noexcept {
     insert.finalize();
     db.close();
-    if (!tempPath.empty()) quill::funcdll::removeFile(tempPath);
+    file.discard();
     state = State::kAbandoned;
   }
 
@@ -80,9 +81,15 @@ struct FuncLibraryWriter {
 extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   auto writer = std::make_unique<FuncLibraryWriter>();
   writer->path = path;
-  writer->tempPath = quill::funcdll::createTemporaryBeside(writer->path);
+  // SQLite opens the new file by its name, once it has been closed here.
+  int error = writer->file.create(writer->path);
+  if (error == 0) error = writer->file.close();
+  if (error != 0) {
+    quill::raiseFailure(quill::kLibraryFileError,
+                        quill::describeSystemError("create function library", writer->path, error));
+  }
 
-  const std::string name = quill::funcdll::sqliteFileName(writer->tempPath.c_str());
+  const std::string name = quill::funcdll::sqliteFileName(writer->file.path().c_str());
   int rc = sqlite3_open_v2(name.c_str(), writer->db.out(), SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
   rc = sqlite3_exec(writer->db.get(), kSchema, nullptr, nullptr, nullptr);
@@ -162,11 +169,11 @@ extern "C" FUNCDLL_API void CommitFuncLibrary(FuncLibraryWriter* writer) {
   rc = writer->db.close();
   if (rc != SQLITE_OK) writer->fail(rc, "write", sqlite3_errstr(rc));
 
-  const quill::funcdll::Replacement replaced = quill::funcdll::replaceDurably(writer->tempPath, writer->path);
-  if (replaced.error != 0) {
-    writer->fail(SQLITE_OK, replaced.renameFailed ? "replace" : "write",
-                 quill::systemErrorText(replaced.error));
-  }
+  // The rename must not become durable before the data it points to.
+  int error = writer->file.sync();
+  if (error != 0) writer->fail(SQLITE_OK, "write", quill::systemErrorText(error));
+  error = writer->file.moveIntoPlace(true);
+  if (error != 0) writer->fail(SQLITE_OK, "replace", quill::systemErrorText(error));
   writer->state = FuncLibraryWriter::State::kCommitted;
 }
 

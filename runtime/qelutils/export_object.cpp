@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "platform/replacement_file.h"
 #include "runtime/pubkrnl/include/pubkrnl.h"
 #include "runtime/qelkrnl/include/qelkrnl.h"
-#include "runtime/qelutils/atomic_file.h"
 #include "runtime/qelutils/stm_encoder.h"
 
 namespace quill::runtime {
@@ -47,7 +47,8 @@ void exportObject(unsigned char format, void* state, void* object, const char* p
     fields.push_back(StmField{key, std::string_view(bytes, length)});
   }
   const StmPieces file(format, fields);
-  writeFileWhole(path, file.pieces(), replace == 1);
+  const int error = platform::writeFileWhole(path, file.pieces(), replace == 1);
+  if (error != 0) raiseFailure(kRuntimeError, describeSystemError("write", path, error));
 }
 
 }  // namespace quill::runtime

@@ -148,6 +148,31 @@ TEST_F(RoundTrip, QuillpackReportsEveryPackedFile) {
   EXPECT_TRUE(pack.out.ends_with(lineEnd));
 }
 
+// The library is written beside its target first: a name that leaves no
+// room for a suffix within one level of a path (255 bytes) must still do.
+TEST_F(RoundTrip, QuillpackWritesALibraryWhoseNameFillsALevel) {
+  TempDir work;
+  work.makeDir("tree/G");
+  writeFileBytes(work / "tree/b.qef", "b");
+  writeFileBytes(work / "tree/G/a.qef", "a");
+  const std::string library = std::string(250, 'n') + ".qfl";
+  ASSERT_EQ(library.size(), 254u);
+  RunResult pack = runQuillpack({library, "tree"}, {.cwd = work.path()});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.describe();
+  const std::vector<StoredFunction> rows = readLibrary(work / library);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "a");
+  EXPECT_EQ(rows[0].groupPath, "G");
+  EXPECT_EQ(rows[0].source, "a");
+  EXPECT_EQ(rows[1].name, "b");
+  EXPECT_EQ(rows[1].source, "b");
+  // Nothing of the temporary file is left beside the library.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre(library, "tree"));
+}
+
 TEST_F(RoundTrip, QuillpackCommandLine) {
   TempDir work;
   for (const std::vector<std::string>& args :

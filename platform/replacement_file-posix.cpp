@@ -1,0 +1,244 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/replacement_file.h"
+
+namespace quill::platform {
+namespace {
+
+// What writeThroughUnnamedFile gives where the file system has no unnamed
+// files, or there is no /proc to name one through: no system error code.
+constexpr int kNoUnnamedFiles = -1;
+
+// The longest extension that the short fallback name keeps.
+constexpr std::size_t kLongestStem = 8;
+
+mode_t currentUmask() noexcept {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::size_t levelStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The extension of a target's last level, which names the hidden fallback
+// ("stm" of "a.qef.stm"); "tmp" where it has none or a long one.
+std::string_view fallbackStem(std::string_view level) {
+  const std::size_t dot = level.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == level.size() || level.size() - dot - 1 > kLongestStem)
+    return "tmp";
+  return level.substr(dot + 1);
+}
+
+// The mkostemp template of a temporary file beside target (see create).
+std::string temporaryTemplate(const std::string& target) {
+  const std::size_t start = levelStart(target);
+  constexpr std::string_view kSuffix = ".XXXXXX";
+  if (target.size() - start + kSuffix.size() <= NAME_MAX) return target + std::string(kSuffix);
+  const std::string_view stem = fallbackStem(std::string_view(target).substr(start));
+  return target.substr(0, start) + "." + std::string(stem) + "-XXXXXX";
+}
+
+// The directory an unnamed file for target is made in.
+std::string directoryOf(const std::string& target) {
+  const std::size_t start = levelStart(target);
+  if (start == 0) return ".";
+  return start == 1 ? "/" : target.substr(0, start - 1);
+}
+
+// Writes every piece with as few calls as the system allows, repeating
+// short writes.
+int writeAll(int fd, const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t next = 0;
+  while (next < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - next, IOV_MAX));
+    ssize_t written = ::writev(fd, left.data() + next, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    while (written > 0) {
+      iovec& first = left[next];
+      const std::size_t taken = std::min(static_cast<std::size_t>(written), first.iov_len);
+      first.iov_base = static_cast<char*>(first.iov_base) + taken;
+      first.iov_len -= taken;
+      written -= static_cast<ssize_t>(taken);
+      if (first.iov_len == 0) ++next;
+    }
+  }
+  return 0;
+}
+
+// Renames without replacing: renameat2 where the file system supports it,
+// else a hard link (which never replaces either) and removal of the name.
+int renameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from, to) != 0) return errno;
+  ::unlink(from);
+  return 0;
+}
+
+int closeDescriptor(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
+
+// Naming an unnamed file by its descriptor alone spares the look-up through
+// /proc, but needs a privilege most users lack; once refused, it is not
+// tried again.
+bool namingByDescriptor = true;
+
+// A file without a name in the target's directory (O_TMPFILE), which is
+// given the target's name only once it is complete: one change to the
+// directory instead of a create and a rename, and nothing to remove after
+// a failure.
+class UnnamedFile {
+ public:
+  UnnamedFile() = default;
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // kNoUnnamedFiles where the file system has none.
+  int open(const std::string& directory) {
+    fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      std::snprintf(self_, sizeof self_, "/proc/self/fd/%d", fd_);
+      return 0;
+    }
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles : errno;
+  }
+
+  int write(const std::vector<std::string_view>& pieces) const { return writeAll(fd_, pieces); }
+
+  // Gives the file the name path, which must be free (EEXIST otherwise);
+  // kNoUnnamedFiles without /proc.
+  int linkAs(const std::string& path) const {
+    if (namingByDescriptor) {
+      if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+      if (errno != ENOENT && errno != EPERM) return errno;
+      // Refused for want of the privilege (ENOENT, as if the file had no
+      // name, or EPERM).
+      namingByDescriptor = false;
+    }
+    if (::linkat(AT_FDCWD, self_, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    return error == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? kNoUnnamedFiles : error;
+  }
+
+  // Names the file beside target, under a name that a file made and
+  // removed for the purpose held free, then renames it over target (which
+  // replaces a file and refuses a directory).
+  int linkOver(const std::string& target) const {
+    std::string name = temporaryTemplate(target);
+    const int held = ::mkostemp(name.data(), O_CLOEXEC);
+    if (held < 0) return errno;
+    ::close(held);
+    ::unlink(name.c_str());
+    if (const int error = linkAs(name); error != 0) return error;
+    if (::rename(name.c_str(), target.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(name.c_str());
+    return error;
+  }
+
+  int close() { return fd_ < 0 ? 0 : closeDescriptor(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_ = -1;
+  char self_[64] = {};  // the file as /proc shows it
+};
+
+int writeThroughUnnamedFile(const std::string& target, const std::vector<std::string_view>& pieces,
+                            bool replace) {
+  UnnamedFile file;
+  int error = file.open(directoryOf(target));
+  if (error == 0) error = file.write(pieces);
+  if (error == 0) error = file.linkAs(target);
+  if (error == EEXIST && replace) error = file.linkOver(target);
+  const int closeError = file.close();
+  return error != 0 ? error : closeError;
+}
+
+}  // namespace
+
+int ReplacementFile::create(const std::string& target) {
+  discard();
+  if (target.empty()) return ENOENT;
+  std::string name = temporaryTemplate(target);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  target_ = target;
+  path_ = std::move(name);
+  handle_ = fd;
+  // mkostemp makes the file private; it gets the mode of any new file.
+  if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
+    const int error = errno;
+    discard();
+    return error;
+  }
+  return 0;
+}
+
+int ReplacementFile::write(const std::vector<std::string_view>& pieces) {
+  return writeAll(static_cast<int>(handle_), pieces);
+}
+
+int ReplacementFile::close() {
+  if (handle_ == kNoHandle) return 0;
+  return closeDescriptor(static_cast<int>(std::exchange(handle_, kNoHandle)));
+}
+
+int ReplacementFile::sync() {
+  if (handle_ != kNoHandle) return ::fsync(static_cast<int>(handle_)) == 0 ? 0 : errno;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+int ReplacementFile::moveIntoPlace(bool replace) {
+  if (const int error = close(); error != 0) return error;
+  const int error = replace ? (::rename(path_.c_str(), target_.c_str()) == 0 ? 0 : errno)
+                            : renameNoReplace(path_.c_str(), target_.c_str());
+  if (error != 0) return error;
+  moved_ = true;
+  return 0;
+}
+
+void ReplacementFile::discard() noexcept {
+  if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
+  if (!path_.empty() && !moved_) ::unlink(path_.c_str());
+  path_.clear();
+  target_.clear();
+  moved_ = false;
+}
+
+int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace) {
+  if (target.empty()) return ENOENT;
+  const int error = writeThroughUnnamedFile(target, pieces, replace);
+  if (error != kNoUnnamedFiles) return error;
+  ReplacementFile file;
+  int failed = file.create(target);
+  if (failed == 0) failed = file.write(pieces);
+  if (failed == 0) failed = file.moveIntoPlace(replace);
+  return failed;
+}
+
+}  // namespace quill::platform

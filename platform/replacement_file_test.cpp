@@ -1,0 +1,167 @@
+#include "platform/replacement_file.h"
+
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/text_codec.h"
+#include "tests/support/platform_expectations.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::platform {
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+class ReplacementFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { selectCodePage(); }
+  test::TempDir dir_;
+  const std::string target_ = dir_ / "lib.qfl";
+};
+
+TEST_F(ReplacementFileTest, TheNewFileTakesTheTargetsPlaceOnlyWhenMoved) {
+  writeFile(target_, "old");
+  ReplacementFile file;
+  ASSERT_EQ(file.create(target_), 0);
+  EXPECT_EQ(file.path().rfind(target_ + ".", 0), 0u) << file.path();
+  ASSERT_EQ(file.write({"ne", "", "w"}), 0);
+  EXPECT_EQ(contents(target_), "old");
+  EXPECT_EQ(dir_.entries().size(), 2u);
+
+  ASSERT_EQ(file.moveIntoPlace(true), 0);
+  EXPECT_EQ(contents(target_), "new");
+  file.discard();
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+}
+
+TEST_F(ReplacementFileTest, ClosedItKeepsItsNameForAnotherWriterAndStillSyncs) {
+  ReplacementFile file;
+  ASSERT_EQ(file.create(target_), 0);
+  ASSERT_EQ(file.close(), 0);
+  writeFile(file.path(), "written by name");
+  EXPECT_EQ(file.sync(), 0);
+  ASSERT_EQ(file.moveIntoPlace(true), 0);
+  EXPECT_EQ(contents(target_), "written by name");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+}
+
+TEST_F(ReplacementFileTest, WithoutReplaceAnythingAtTheTargetStays) {
+  writeFile(target_, "old");
+  {
+    ReplacementFile file;
+    ASSERT_EQ(file.create(target_), 0);
+    ASSERT_EQ(file.write({"new"}), 0);
+    EXPECT_NE(file.moveIntoPlace(false), 0);
+    EXPECT_EQ(contents(target_), "old");
+  }
+  // What was not moved goes with the object.
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+
+  EXPECT_NE(writeFileWhole(target_, {"new"}, false), 0);
+  EXPECT_EQ(contents(target_), "old");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+}
+
+TEST_F(ReplacementFileTest, ADirectoryAtTheTargetIsNeverReplaced) {
+  std::filesystem::create_directory(target_);
+  writeFile(target_ + "/inside", "kept");
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    ReplacementFile file;
+    ASSERT_EQ(file.create(target_), 0);
+    EXPECT_NE(file.moveIntoPlace(replace), 0);
+    file.discard();
+    EXPECT_NE(writeFileWhole(target_, {"new"}, replace), 0);
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+    EXPECT_EQ(contents(target_ + "/inside"), "kept");
+  }
+}
+
+TEST_F(ReplacementFileTest, WritesAFileWholeWithOrWithoutReplacing) {
+  ASSERT_EQ(writeFileWhole(target_, {"first", " ", "text"}, false), 0);
+  EXPECT_EQ(contents(target_), "first text");
+  ASSERT_EQ(writeFileWhole(target_, {"second"}, true), 0);
+  EXPECT_EQ(contents(target_), "second");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+}
+
+TEST_F(ReplacementFileTest, NothingIsMadeWhereTheDirectoryIsMissing) {
+  ReplacementFile file;
+  EXPECT_EQ(file.create(dir_ / "missing/lib.qfl"), test::kPathNotFound);
+  EXPECT_EQ(file.path(), "");
+  EXPECT_EQ(writeFileWhole(dir_ / "missing/lib.qfl", {"x"}, true), test::kPathNotFound);
+  EXPECT_EQ(file.create(""), test::kPathNotFound);
+  EXPECT_TRUE(dir_.entries().empty());
+}
+
+#ifndef _WIN32
+TEST_F(ReplacementFileTest, TheFileGetsTheModeOfAnyNewFile) {
+  const mode_t saved = ::umask(027);
+  ReplacementFile file;
+  const int created = file.create(target_);
+  const int written = writeFileWhole(dir_ / "whole.stm", {"x"}, true);
+  ::umask(saved);
+  ASSERT_EQ(created, 0);
+  ASSERT_EQ(written, 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  ASSERT_EQ(::stat((dir_ / "whole.stm").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+#endif
+
+// A target whose last level leaves no room for the suffix, and the hidden
+// name that stands in for it beside the target.
+struct LongLevel {
+  std::string name;
+  std::string stem;
+};
+
+class ReplacementFileLongLevelTest : public ReplacementFileTest,
+                                     public ::testing::WithParamInterface<LongLevel> {};
+
+TEST_P(ReplacementFileLongLevelTest, FallsBackToAShortHiddenNameBeside) {
+  const std::string target = dir_ / GetParam().name;
+  if (test::kOnWindows && !std::ofstream(target)) {
+    GTEST_SKIP() << "the system takes no path of " << target.size() << " characters";
+  }
+  std::filesystem::remove(target);
+  ReplacementFile file;
+  ASSERT_EQ(file.create(target), 0);
+  EXPECT_EQ(std::filesystem::path(file.path()).parent_path(), std::filesystem::path(target).parent_path());
+  EXPECT_EQ(baseName(file.path()).rfind("." + GetParam().stem, 0), 0u) << file.path();
+  ASSERT_EQ(file.write({"whole"}), 0);
+  ASSERT_EQ(file.moveIntoPlace(false), 0);
+  EXPECT_EQ(contents(target), "whole");
+
+  ASSERT_EQ(writeFileWhole(target, {"again"}, true), 0);
+  EXPECT_EQ(contents(target), "again");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{GetParam().name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReplacementFileLongLevelTest,
+                         ::testing::Values(LongLevel{std::string(250, 'n') + ".qfl", "qfl"},
+                                           LongLevel{std::string(250, 'n') + ".stm", "stm"},
+                                           LongLevel{std::string(255, 'n'), "tmp"},
+                                           LongLevel{"a." + std::string(252, 'e'), "tmp"}));
+
+}  // namespace
+}  // namespace quill::platform
