@@ -47,6 +47,7 @@ sqlite3_file* real(sqlite3_file* file) { return shim(file)->real; }
 int realClose(sqlite3_file* file) {
   ShimFile* f = shim(file);
   const int rc = f->real->pMethods != nullptr ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+  f->real->pMethods = nullptr;
   delete f->shm;
   delete f->slots;
   f->shm = nullptr;
@@ -113,47 +114,47 @@ int shmUnmap(sqlite3_file* file, int) {
 }
 
 const sqlite3_io_methods kDatabaseMethods = {
-    2,
-    realClose,
-    realRead,
-    refuseWrite,
-    refuseTruncate,
-    noSync,
-    realFileSize,
-    realLock,
-    realUnlock,
-    realCheckReservedLock,
-    realFileControl,
-    realSectorSize,
-    realDeviceCharacteristics,
-    shmMap,
-    shmLock,
-    shmBarrier,
-    shmUnmap,
-    nullptr,
-    nullptr,
+    .iVersion = 2,
+    .xClose = realClose,
+    .xRead = realRead,
+    .xWrite = refuseWrite,
+    .xTruncate = refuseTruncate,
+    .xSync = noSync,
+    .xFileSize = realFileSize,
+    .xLock = realLock,
+    .xUnlock = realUnlock,
+    .xCheckReservedLock = realCheckReservedLock,
+    .xFileControl = realFileControl,
+    .xSectorSize = realSectorSize,
+    .xDeviceCharacteristics = realDeviceCharacteristics,
+    .xShmMap = shmMap,
+    .xShmLock = shmLock,
+    .xShmBarrier = shmBarrier,
+    .xShmUnmap = shmUnmap,
+    .xFetch = nullptr,
+    .xUnfetch = nullptr,
 };
 
 const sqlite3_io_methods kOtherFileMethods = {
-    1,
-    realClose,
-    realRead,
-    refuseWrite,
-    refuseTruncate,
-    noSync,
-    realFileSize,
-    realLock,
-    realUnlock,
-    realCheckReservedLock,
-    realFileControl,
-    realSectorSize,
-    realDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .iVersion = 1,
+    .xClose = realClose,
+    .xRead = realRead,
+    .xWrite = refuseWrite,
+    .xTruncate = refuseTruncate,
+    .xSync = noSync,
+    .xFileSize = realFileSize,
+    .xLock = realLock,
+    .xUnlock = realUnlock,
+    .xCheckReservedLock = realCheckReservedLock,
+    .xFileControl = realFileControl,
+    .xSectorSize = realSectorSize,
+    .xDeviceCharacteristics = realDeviceCharacteristics,
+    .xShmMap = nullptr,
+    .xShmLock = nullptr,
+    .xShmBarrier = nullptr,
+    .xShmUnmap = nullptr,
+    .xFetch = nullptr,
+    .xUnfetch = nullptr,
 };
 
 // --- a write-ahead log that does not exist: empty, and stays so ----------
@@ -177,32 +178,44 @@ int emptySectorSize(sqlite3_file*) { return 4096; }
 int emptyDeviceCharacteristics(sqlite3_file*) { return 0; }
 
 const sqlite3_io_methods kEmptyLogMethods = {
-    1,
-    emptyClose,
-    emptyRead,
-    refuseWrite,
-    refuseTruncate,
-    noSync,
-    emptyFileSize,
-    emptyLock,
-    emptyLock,
-    emptyCheckReservedLock,
-    emptyFileControl,
-    emptySectorSize,
-    emptyDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .iVersion = 1,
+    .xClose = emptyClose,
+    .xRead = emptyRead,
+    .xWrite = refuseWrite,
+    .xTruncate = refuseTruncate,
+    .xSync = noSync,
+    .xFileSize = emptyFileSize,
+    .xLock = emptyLock,
+    .xUnlock = emptyLock,
+    .xCheckReservedLock = emptyCheckReservedLock,
+    .xFileControl = emptyFileControl,
+    .xSectorSize = emptySectorSize,
+    .xDeviceCharacteristics = emptyDeviceCharacteristics,
+    .xShmMap = nullptr,
+    .xShmLock = nullptr,
+    .xShmBarrier = nullptr,
+    .xShmUnmap = nullptr,
+    .xFetch = nullptr,
+    .xUnfetch = nullptr,
 };
 
 // --- the VFS ---------------------------------------------------------------
 
-// Opens the file itself read-only, never creating it.
-int openReal(const char* name, sqlite3_file* file, int flags, int* outFlags) {
+// Points the parts of ours at nothing, and the base VFS's file at its
+// place behind them, before anything is opened: a file whose open fails
+// needs no closing.
+ShimFile* prepare(sqlite3_file* file) {
   ShimFile* f = shim(file);
+  f->base.pMethods = nullptr;
+  f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
+  f->real->pMethods = nullptr;
+  f->shm = nullptr;
+  f->slots = nullptr;
+  return f;
+}
+
+// Opens the file itself read-only, never creating it.
+int openReal(const char* name, ShimFile* f, int flags, int* outFlags) {
   const int readFlags = (flags & ~kWriteFlags) | SQLITE_OPEN_READONLY;
   int opened = 0;
   const int rc = baseVfs->xOpen(baseVfs, name, f->real, readFlags, &opened);
@@ -226,47 +239,50 @@ int holdReaderSlots(WalReaderSlots& slots, const char* name) {
   }
 }
 
-int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  ShimFile* f = shim(file);
-  f->base.pMethods = nullptr;
-  f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
-  f->real->pMethods = nullptr;
-  f->shm = nullptr;
-  f->slots = nullptr;
-  if (name == nullptr) return SQLITE_CANTOPEN;  // a temporary file
+// The library itself, with the reader slots of its write-ahead log held
+// for as long as it is open.
+int openDatabase(const char* name, ShimFile* f, int flags, int* outFlags) {
+  f->slots = new (std::nothrow) WalReaderSlots;
+  if (f->slots == nullptr) return SQLITE_NOMEM;
+  int rc = openReal(name, f, flags, outFlags);
+  if (rc == SQLITE_OK) rc = holdReaderSlots(*f->slots, name);
+  if (rc != SQLITE_OK) {
+    realClose(&f->base);
+    return rc;
+  }
+  f->base.pMethods = &kDatabaseMethods;
+  return SQLITE_OK;
+}
 
-  if (flags & SQLITE_OPEN_MAIN_DB) {
-    f->slots = new (std::nothrow) WalReaderSlots;
-    if (f->slots == nullptr) return SQLITE_NOMEM;
-    int rc = openReal(name, file, flags, outFlags);
-    if (rc == SQLITE_OK) rc = holdReaderSlots(*f->slots, name);
-    if (rc != SQLITE_OK) {
-      if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
-      f->real->pMethods = nullptr;
-      delete f->slots;
-      f->slots = nullptr;
-      return rc;
-    }
-    f->base.pMethods = &kDatabaseMethods;
-    return SQLITE_OK;
-  }
-  if (flags & SQLITE_OPEN_WAL) {
-    int exists = 0;
-    const int rc = baseVfs->xAccess(baseVfs, name, SQLITE_ACCESS_EXISTS, &exists);
-    if (rc != SQLITE_OK) return rc;
-    if (!exists) {
-      f->real = nullptr;
-      if (outFlags != nullptr) *outFlags = SQLITE_OPEN_WAL | SQLITE_OPEN_READONLY;
-      f->base.pMethods = &kEmptyLogMethods;
-      return SQLITE_OK;
-    }
-  } else if (!(flags & SQLITE_OPEN_MAIN_JOURNAL)) {
-    return SQLITE_CANTOPEN;  // temporary and super-journal files
-  }
-  const int rc = openReal(name, file, flags, outFlags);
+// A rollback journal or write-ahead log that is there, read-only.
+int openSideFile(const char* name, ShimFile* f, int flags, int* outFlags) {
+  const int rc = openReal(name, f, flags, outFlags);
   if (rc != SQLITE_OK) return rc;
   f->base.pMethods = &kOtherFileMethods;
   return SQLITE_OK;
+}
+
+// The write-ahead log: the one that is there, or else an empty one, which
+// is never made on the disk.
+int openLog(const char* name, ShimFile* f, int flags, int* outFlags) {
+  int exists = 0;
+  const int rc = baseVfs->xAccess(baseVfs, name, SQLITE_ACCESS_EXISTS, &exists);
+  if (rc != SQLITE_OK) return rc;
+  if (exists) return openSideFile(name, f, flags, outFlags);
+  f->real = nullptr;
+  if (outFlags != nullptr) *outFlags = SQLITE_OPEN_WAL | SQLITE_OPEN_READONLY;
+  f->base.pMethods = &kEmptyLogMethods;
+  return SQLITE_OK;
+}
+
+int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  ShimFile* f = prepare(file);
+  // Temporary files (no name) and super-journals are never needed.
+  if (name == nullptr) return SQLITE_CANTOPEN;
+  if (flags & SQLITE_OPEN_MAIN_DB) return openDatabase(name, f, flags, outFlags);
+  if (flags & SQLITE_OPEN_WAL) return openLog(name, f, flags, outFlags);
+  if (flags & SQLITE_OPEN_MAIN_JOURNAL) return openSideFile(name, f, flags, outFlags);
+  return SQLITE_CANTOPEN;
 }
 
 // SQLite asks for a removal only of a log or journal that it takes to be
@@ -297,22 +313,29 @@ sqlite3_vfs* registeredVfs() {
   static sqlite3_vfs vfs = [] {
     sqlite3_initialize();
     baseVfs = sqlite3_vfs_find(nullptr);
-    sqlite3_vfs made{};
-    made.iVersion = 2;
-    made.szOsFile = static_cast<int>(kRealOffset) + baseVfs->szOsFile;
-    made.mxPathname = baseVfs->mxPathname;
-    made.zName = kName;
-    made.xOpen = openFile;
-    made.xDelete = keepFile;
-    made.xAccess = accessFile;
-    made.xFullPathname = fullPathname;
-    // Extensions are never loaded.
-    made.xRandomness = randomness;
-    made.xSleep = sleepFor;
-    made.xCurrentTime = currentTime;
-    made.xGetLastError = lastError;
-    made.xCurrentTimeInt64 = currentTimeInt64;
-    return made;
+    // Extensions are never loaded: no xDl* calls.
+    return sqlite3_vfs{.iVersion = 2,
+                       .szOsFile = static_cast<int>(kRealOffset) + baseVfs->szOsFile,
+                       .mxPathname = baseVfs->mxPathname,
+                       .pNext = nullptr,
+                       .zName = kName,
+                       .pAppData = nullptr,
+                       .xOpen = openFile,
+                       .xDelete = keepFile,
+                       .xAccess = accessFile,
+                       .xFullPathname = fullPathname,
+                       .xDlOpen = nullptr,
+                       .xDlError = nullptr,
+                       .xDlSym = nullptr,
+                       .xDlClose = nullptr,
+                       .xRandomness = randomness,
+                       .xSleep = sleepFor,
+                       .xCurrentTime = currentTime,
+                       .xGetLastError = lastError,
+                       .xCurrentTimeInt64 = currentTimeInt64,
+                       .xSetSystemCall = nullptr,
+                       .xGetSystemCall = nullptr,
+                       .xNextSystemCall = nullptr};
   }();
   static const int registered = sqlite3_vfs_register(&vfs, 0);
   (void)registered;
