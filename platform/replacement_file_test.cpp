@@ -131,6 +131,7 @@ TEST_F(ReplacementFileTest, TheFileGetsTheModeOfAnyNewFile) {
 // A target whose last level leaves no room for the suffix, and the hidden
 // name that stands in for it beside the target.
 struct LongLevel {
+  const char* label;
   std::string name;
   std::string stem;
 };
@@ -158,10 +159,13 @@ TEST_P(ReplacementFileLongLevelTest, FallsBackToAShortHiddenNameBeside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ReplacementFileLongLevelTest,
-                         ::testing::Values(LongLevel{std::string(250, 'n') + ".qfl", "qfl"},
-                                           LongLevel{std::string(250, 'n') + ".stm", "stm"},
-                                           LongLevel{std::string(255, 'n'), "tmp"},
-                                           LongLevel{"a." + std::string(252, 'e'), "tmp"}));
+                         ::testing::Values(LongLevel{"Library", std::string(250, 'n') + ".qfl", "qfl"},
+                                           LongLevel{"StoredObject", std::string(250, 'n') + ".stm", "stm"},
+                                           LongLevel{"NoExtension", std::string(255, 'n'), "tmp"},
+                                           LongLevel{"LongExtension", "a." + std::string(252, 'e'), "tmp"}),
+                         [](const ::testing::TestParamInfo<LongLevel>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace quill::platform
