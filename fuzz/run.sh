@@ -21,7 +21,8 @@ build_dir="${QUILLSEP_FUZZ_BUILD:-$source_dir/build-fuzz}"
 all_targets=(fuzz_target_path fuzz_modified_value fuzz_stm fuzz_library_loader)
 read -r -a targets <<<"${QUILLSEP_FUZZ_TARGETS:-${all_targets[*]}}"
 
-die() { echo "fuzz/run.sh: $*" >&2; exit 1; }
+prog=fuzz/run.sh
+. "$source_dir/scripts/lib.sh"
 
 # --- the compiler: clang with its libFuzzer and sanitizer runtimes --------
 have_clang() {
@@ -29,14 +30,7 @@ have_clang() {
     [ -f "$(clang -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]
 }
 if ! have_clang; then
-  if [ "$(id -u)" -eq 0 ]; then as_root=(); elif command -v sudo >/dev/null 2>&1; then as_root=(sudo); else
-    die "clang with libFuzzer is missing, and there is neither root nor sudo to install it"
-  fi
-  echo "fuzz/run.sh: installing clang and its runtimes"
-  "${as_root[@]}" apt-get update -qq || die "apt-get update failed"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null \
-    || die "apt-get install clang libclang-rt-14-dev failed"
+  install_packages clang libclang-rt-14-dev
   have_clang || die "clang still has no libFuzzer runtime"
 fi
 bash "$source_dir/scripts/install-deps.sh" >/dev/null || die "scripts/install-deps.sh failed"
@@ -44,7 +38,7 @@ bash "$source_dir/scripts/install-deps.sh" >/dev/null || die "scripts/install-de
 # --- configure and build ---------------------------------------------------
 # Everything is compiled with coverage hooks and the sanitizers, so that the
 # fuzzers see into the libraries they call.
-CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja \
+CC=clang CXX=clang++ configure "$build_dir" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \

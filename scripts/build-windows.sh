@@ -8,20 +8,20 @@
 #
 # First installs the cross toolchain and wine and builds the third-party
 # libraries from Debian's source packages into a cache outside the tree
-# (scripts/windows-deps.sh; a second run reuses it).
+# (scripts/windows-deps.sh, which says what that changes on the machine; a
+# second run reuses the cache). QUILL_WINDOWS_CACHE names another cache.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+prog=build-windows.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$quill_root"
 
 build_dir="${1:-build-windows}"
 [ "$#" -gt 0 ] && shift
 
 bash scripts/windows-deps.sh
 
-generator=()
-[ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLSEP_TESTS=ON "$@"
-cmake --build "$build_dir"
+configure_and_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DQUILL_WINDOWS_DEPS="$(windows_cache)/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLSEP_TESTS=ON "$@"
 
 echo "build-windows.sh: the Windows build is in $build_dir:"
 (cd "$build_dir" && ls -1 ./*.exe ./*.dll ./*.DLL)

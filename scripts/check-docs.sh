@@ -3,11 +3,11 @@
 # Installs mandoc and groff-base on Debian 12 when they are missing
 # (scripts/install-deps.sh).
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+prog=check-docs.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$quill_root"
 
 pages=(doc/quillsep.1 doc/quillpack.1)
-
-die() { echo "check-docs.sh: $*" >&2; exit 1; }
 
 bash scripts/install-deps.sh --only mandoc groff-base
 for tool in mandoc groff; do

@@ -4,9 +4,11 @@
 # (Markdown, where two blanks break a line, and the byte-exact sample
 # functions aside). Exits non-zero and names the files otherwise.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+prog=check-format.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$quill_root"
 
-command -v clang-format >/dev/null 2>&1 || { echo "check-format.sh: clang-format is missing" >&2; exit 1; }
+command -v clang-format >/dev/null 2>&1 || die "clang-format is missing"
 
 status=0
 mapfile -t sources < <(git ls-files -- '*.c' '*.cpp' '*.h')

@@ -5,7 +5,14 @@
 # further Debian packages named (CI's extra checks name theirs); with
 # --only, just the packages named. Safe to run again: when every package is
 # present already, apt is not called.
+#
+# Changes on the machine: the Debian packages it installs, and two locales
+# that the tests switch to, en_US.UTF-8 and zh_CN.GBK, which it generates
+# into the system's locale archive when they are missing (undo with
+# `localedef --delete-from-archive en_US.utf8 zh_CN.gbk`).
 set -euo pipefail
+prog=install-deps.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 only=0
 if [ "${1:-}" = "--only" ]; then
@@ -27,41 +34,17 @@ fi
 # Locales the tests switch to: a UTF-8 one and a double-byte code page.
 locales_wanted=("en_US UTF-8 en_US.UTF-8" "zh_CN GBK zh_CN.GBK")
 
-die() { echo "install-deps.sh: $*" >&2; exit 1; }
-
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  die "run as root, or install sudo"
-fi
-command -v apt-get >/dev/null 2>&1 || die "apt-get not found (a Debian 12 system is expected)"
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "install-deps.sh: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq || die "apt-get update failed"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-    || die "apt-get install failed"
-fi
-
+install_packages "${packages[@]}"
 [ "$only" -eq 0 ] || exit 0
 
 # localedef names a locale's directory with the code set lower-cased and
 # without dashes (zh_CN.gbk, en_US.utf8); that is what `locale -a` lists.
 for wanted in "${locales_wanted[@]}"; do
   read -r input charmap name <<<"$wanted"
-  listed="${name%%.*}.$(tr 'A-Z' 'a-z' <<<"${name#*.}" | tr -d -)"
+  listed="${name%%.*}.$(tr '[:upper:]' '[:lower:]' <<<"${name#*.}" | tr -d -)"
   if ! locale -a 2>/dev/null | grep -qx "$listed"; then
+    need_root
+    say "generating the locale $name"
     "${as_root[@]}" localedef -i "$input" -c -f "$charmap" "$name" \
       || die "cannot generate the locale $name"
   fi

@@ -6,21 +6,29 @@
 # as an ordinary user, the smoke set, and the end-to-end tests, Linux
 # programs of the Linux build (default: build) that run the Windows
 # programs. The exit status is non-zero when anything fails.
+#
+# Changes on the machine, besides what scripts/build-windows.sh changes:
+# the wine prefix QUILL_WINEPREFIX (default: wineprefix/ in the cache,
+# QUILL_WINDOWS_CACHE or ~/.cache/quillsep-windows), made on the first run;
+# the locale zh_CN.UTF-8 in locales/ of the cache (not the system's); and,
+# run as root, the prefix of the ordinary user in
+# /tmp/quillsep-windows-65534 (scripts/windows-test-as-user.sh). Removing
+# these directories undoes it; the next run makes them again.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+prog=test-windows.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$quill_root"
 
 windows_dir="${1:-build-windows}"
 linux_dir="${2:-build}"
-cache=${QUILL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillsep-windows}
+cache=$(windows_cache)
 
 # Built every time (a build that is up to date costs a second), so that
 # the tests never run against programs older than the sources.
 bash scripts/build-windows.sh "$windows_dir"
 
 bash scripts/install-deps.sh
-generator=()
-[ -f "$linux_dir/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S . -B "$linux_dir" "${generator[@]}" -DQUILLSEP_TESTS=ON >/dev/null
+configure "$linux_dir" -DQUILLSEP_TESTS=ON >/dev/null
 cmake --build "$linux_dir" --target windows_smoke_tests e2e_tests
 
 # One wine server for every run, with its streams on /dev/null: the first
@@ -30,8 +38,8 @@ cmake --build "$linux_dir" --target windows_smoke_tests e2e_tests
 export WINEPREFIX=${QUILL_WINEPREFIX:-$cache/wineprefix}
 export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+wine=$(wine_loader)
+wineserver=$(wine_server)
 # (A server already running for the prefix serves as well.)
 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT

@@ -19,13 +19,22 @@
 #   QUILL_WINDOWS_JOBS       parallel build jobs (default: nproc)
 #
 # Third-party sources and binaries stay in the cache; never commit them.
+#
+# Changes on the machine, and how to undo them:
+#   - the Debian packages below, installed when missing
+#     (apt-get remove them; apt lists them in /var/log/apt/history.log);
+#   - /etc/apt/sources.list.d/quillsep-windows-deb-src.sources, deb-src
+#     entries mirroring the distribution's binary ones, written when the
+#     system has none (rm the file, then apt-get update);
+#   - the cache directory above (rm -rf it; the next run builds it again).
 set -euo pipefail
 
 prog=windows-deps.sh
-triplet=x86_64-w64-mingw32
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
+triplet=x86_64-w64-mingw32
 
-cache=${QUILL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillsep-windows}
+cache=$(windows_cache)
 prefix=$cache/prefix       # include/ and lib/ of the Windows libraries
 srcdir=$cache/src          # unpacked Debian source packages
 builddir=$cache/build      # build trees
@@ -49,9 +58,6 @@ debsrc_file=/etc/apt/sources.list.d/quillsep-windows-deb-src.sources
 pcre2_recipe=2
 sqlite_recipe=2
 gtest_recipe=1
-
-die() { echo "$prog: error: $*" >&2; exit 1; }
-say() { echo "$prog: $*"; }
 
 # --- timing -----------------------------------------------------------------
 step_names=()
@@ -105,14 +111,7 @@ logged() {
 }
 
 # --- preconditions ----------------------------------------------------------
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  die "run as root, or install sudo"
-fi
-command -v apt-get >/dev/null 2>&1 || die "apt-get not found (a Debian 12 system is expected)"
+need_root
 [ -r /etc/os-release ] || die "/etc/os-release is missing"
 # shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -129,46 +128,19 @@ mkdir -p "$cache" "$srcdir" "$builddir" "$logdir" "$prefix"
 exec 9>"$cache/.lock"
 flock -n 9 || { say "another run holds $cache/.lock; waiting"; flock 9; }
 
-# Another apt or dpkg run (unattended upgrades, a second shell) holds the
-# dpkg lock for a while: wait for it rather than fail.
-apt_opts=(-o DPkg::Lock::Timeout=600)
-
-# apt-get update at most once per run, and only when something needs it.
-apt_updated=0
-apt_update() {
-  [ "$apt_updated" -eq 1 ] && return 0
-  say "apt-get update"
-  "${as_root[@]}" apt-get "${apt_opts[@]}" update -qq || die "apt-get update failed"
-  apt_updated=1
-}
-
 # --- 1. Debian packages -----------------------------------------------------
-install_packages() {
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-      || missing+=("$p")
-  done
-  if [ "${#missing[@]}" -eq 0 ]; then
+windows_packages() {
+  if [ -z "$(missing_packages "${packages[@]}")" ]; then
     say "packages: all present"
     return
   fi
-  say "packages: installing ${missing[*]}"
-  apt_update
-  # Only the missing ones: naming an installed package would upgrade it.
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get "${apt_opts[@]}" install -y -qq --no-install-recommends "${missing[@]}" >"$logdir/apt-install.log" 2>&1 \
-    || { tail -n 40 "$logdir/apt-install.log" >&2; die "apt-get install failed"; }
+  install_packages "${packages[@]}"
 }
 
 # --- 2. deb-src entries -----------------------------------------------------
-# Prints deb822 stanzas of Types deb-src for every enabled binary entry of the
-# distribution, with the entry's URIs, components and Signed-By. The
-# distribution's entries are those whose suites are named after $codename
-# (bookworm, bookworm-updates, bookworm-security, ...), as Debian writes
-# them; third-party entries are left alone. Reads both the one-line format
-# (*.list) and the deb822 format (*.sources); suites that have deb-src
-# entries already are left out.
+# Prints deb822 stanzas of Types deb-src for the distribution's binary
+# entries that have none (scripts/debsrc.awk), from every list of sources
+# but the one this script writes.
 derive_debsrc() {
   local files=() f
   [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
@@ -176,77 +148,7 @@ derive_debsrc() {
     [ -f "$f" ] && [ "$f" != "$debsrc_file" ] && files+=("$f")
   done
   [ "${#files[@]}" -gt 0 ] || return 0
-  awk -v codename="$codename" '
-    function reset() { types = uris = suites = comps = signed = ""; enabled = "yes"; last = "" }
-    # Registers one binary or source entry.
-    function add(type, uri, suite_list, comp_list, key,   n, i, s) {
-      n = split(suite_list, s, /[ \t]+/)
-      for (i = 1; i <= n; i++) {
-        if (s[i] == "") continue
-        if (type == "deb-src") { have_src[uri " " s[i]] = 1; continue }
-        if (s[i] !~ ("^" codename "(-|$)")) continue
-        k = ++count
-        e_uri[k] = uri; e_suite[k] = s[i]; e_comp[k] = comp_list; e_key[k] = key
-      }
-    }
-    function flush_stanza(   nt, t, nu, u, i, j) {
-      if (types != "" && tolower(enabled) != "no") {
-        nt = split(types, t, /[ \t]+/)
-        nu = split(uris, u, /[ \t]+/)
-        for (i = 1; i <= nt; i++)
-          for (j = 1; j <= nu; j++)
-            if (u[j] != "" && (t[i] == "deb" || t[i] == "deb-src"))
-              add(t[i], u[j], suites, comps, signed)
-      }
-      reset()
-    }
-    FNR == 1 { flush_stanza(); deb822 = (FILENAME ~ /\.sources$/) }
-    # deb822: "Field: value", continuation lines indented, stanzas split by
-    # blank lines, "#" comments anywhere.
-    deb822 && /^[ \t]*#/ { next }
-    deb822 && /^[ \t]*$/ { flush_stanza(); next }
-    deb822 && /^[ \t]/ { if (last == "signed-by") signed = signed "\n" $0; next }
-    deb822 {
-      field = tolower(substr($0, 1, index($0, ":") - 1))
-      value = substr($0, index($0, ":") + 1)
-      sub(/^[ \t]+/, "", value); sub(/[ \t]+$/, "", value)
-      last = field
-      if (field == "types") types = value
-      else if (field == "uris") uris = value
-      else if (field == "suites") suites = value
-      else if (field == "components") comps = value
-      else if (field == "signed-by") signed = value
-      else if (field == "enabled") enabled = value
-      next
-    }
-    # One-line format: deb [ options ] uri suite component...
-    /^[ \t]*(#|$)/ { next }
-    {
-      type = $1; i = 2; key = ""
-      if ($i ~ /^\[/) {
-        opts = ""
-        while (i <= NF) { opts = opts " " $i; if ($i ~ /\]$/) { i++; break } ; i++ }
-        gsub(/[\[\]]/, " ", opts)
-        no = split(opts, o, /[ \t]+/)
-        for (m = 1; m <= no; m++)
-          if (tolower(o[m]) ~ /^signed-by=/) key = substr(o[m], 11)
-      }
-      uri = $i; suite = $(i + 1); comp_list = ""
-      for (m = i + 2; m <= NF; m++) comp_list = comp_list (comp_list == "" ? "" : " ") $m
-      add(type, uri, suite, comp_list, key)
-    }
-    END {
-      flush_stanza()
-      for (k = 1; k <= count; k++) {
-        if ((e_uri[k] " " e_suite[k]) in have_src) continue
-        print "Types: deb-src"
-        print "URIs: " e_uri[k]
-        print "Suites: " e_suite[k]
-        print "Components: " e_comp[k]
-        if (e_key[k] != "") print "Signed-By: " e_key[k]
-        print ""
-      }
-    }' "${files[@]}"
+  awk -v codename="$codename" -f "$here/debsrc.awk" "${files[@]}"
 }
 
 write_debsrc() {
@@ -351,6 +253,15 @@ is_built() {
   [ -f "$builddir/$1.stamp" ] && [ "$(cat "$builddir/$1.stamp")" = "$2" ] && [ -f "$3" ]
 }
 mark_built() { echo "$2" >"$builddir/$1.stamp"; }
+# require_installed NAME FILE...: ends the run unless NAME's install left
+# every FILE.
+require_installed() {
+  local name=$1 file
+  shift
+  for file in "$@"; do
+    [ -f "$file" ] || die "$name: $file was not installed"
+  done
+}
 
 cmake_windows() {
   cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUILL_WINDOWS_DEPS="$prefix" \
@@ -377,8 +288,7 @@ build_pcre2() {
     -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
   logged pcre2 cmake --build "$b" -j "$jobs"
   logged pcre2 cmake --install "$b"
-  [ -f "$prefix/lib/libpcre2-8.a" ] && [ -f "$prefix/lib/libpcre2-posix.a" ] \
-    || die "pcre2: the static libraries were not installed into $prefix/lib"
+  require_installed pcre2 "$prefix/lib/libpcre2-8.a" "$prefix/lib/libpcre2-posix.a"
   # PCRE2's CMake writes its .pc files as for shared libraries: no
   # -DPCRE2_STATIC, and libpcre2-8 only under Requires.private, which
   # "pkg-config --libs" (and so CMake's pkg_check_modules) leaves out.
@@ -484,14 +394,13 @@ build_gtest() {
     -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
   logged googletest cmake --build "$b" -j "$jobs"
   logged googletest cmake --install "$b"
-  [ -f "$prefix/lib/libgtest.a" ] && [ -f "$prefix/lib/libgmock.a" ] \
-    || die "googletest: the static libraries were not installed into $prefix/lib"
+  require_installed googletest "$prefix/lib/libgtest.a" "$prefix/lib/libgmock.a"
   mark_built googletest "$stamp"
 }
 
 # --- run --------------------------------------------------------------------
 step "deb-src entries" write_debsrc
-step "packages" install_packages
+step "packages" windows_packages
 # SQLite first: its build (one long compile) runs alongside the others.
 step "source sqlite3" fetch_sources sqlite3
 step_alongside "SQLite" build_sqlite
@@ -500,7 +409,7 @@ step "PCRE2" build_pcre2
 step "GoogleTest" build_gtest
 wait_alongside
 
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wine=$(wine_loader)
 echo
 say "done in $(since "$run_start") s"
 for i in "${!step_names[@]}"; do

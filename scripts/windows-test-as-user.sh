@@ -22,12 +22,13 @@
 # standard streams on /dev/null, so that the services the first wine
 # process starts do not hold the caller's pipes; the server ends by itself
 # QUILL_WINESERVER_LINGER seconds (default 10) after the last program.
+#
+# Changes on the machine: the directory QUILL_TEST_USER_DIR with the user's
+# wine prefix, kept for later runs (rm -rf it to undo).
 set -euo pipefail
-
-die() {
-  echo "windows-test-as-user.sh: $*" >&2
-  exit 2
-}
+prog=windows-test-as-user.sh
+die_status=2  # apart from the program's own statuses
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 [ "$#" -ge 1 ] || die "usage: $0 <test program>.exe [gtest arguments...]"
 program="$1"
@@ -36,24 +37,8 @@ shift
 program_dir="$(cd "$(dirname "$program")" && pwd)"
 program_name="$(basename "$program")"
 
-# Debian 12's wine64 puts its loader and server in /usr/lib/wine, nothing in
-# PATH; a wine in PATH serves as well.
-find_wine_tool() {
-  local name
-  for name in "$@"; do
-    if command -v "$name" >/dev/null 2>&1; then
-      command -v "$name"
-      return
-    fi
-    if [ -x "/usr/lib/wine/$name" ]; then
-      echo "/usr/lib/wine/$name"
-      return
-    fi
-  done
-  die "no $1 found (install wine64, or set QUILL_WINE and QUILL_WINESERVER)"
-}
-wine="${QUILL_WINE:-$(find_wine_tool wine64 wine)}"
-wineserver="${QUILL_WINESERVER:-$(find_wine_tool wineserver)}"
+wine=$(wine_loader)
+wineserver=$(wine_server)
 
 if [ "$(id -u)" -eq 0 ]; then
   uid="${QUILL_TEST_UID:-65534}"
