@@ -35,8 +35,10 @@ bool mayOverwrite(ExtractionRun& run, const std::string& path) {
   return run.overwriteAnswer == "Y" || run.overwriteAnswer == "A";
 }
 
-void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry) {
-  file.writeContent(entryText(entry.text));
+// Writes the text into a file that is new or was cut to nothing; a file
+// found to hold the text already (unchanged) is only dated.
+void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry, bool unchanged) {
+  if (!unchanged) file.writeContent(entryText(entry.text));
   // Nothing is written after this, so dating the open file is the same
   // as reopening it after the close.
   stampFileTime(file, entry.timeStamp);
@@ -80,8 +82,9 @@ bool extractEntry(ExtractionRun& run, int index) {
 
   try {
     const FuncEntry& entry = entryAt(run.list, index);
-    if (!created) file.createOrTruncate(target.path);
-    writeSourceFile(file, entry);
+    // Replacing a file whose bytes equal the text costs only a look at it.
+    const bool unchanged = !created && file.openForReplacing(target.path, entryText(entry.text));
+    writeSourceFile(file, entry, unchanged);
     if (run.settings.createStmFile) exportStoredObject(entry, target.path);
     platform::writeOut("Extract function: ");
     platform::writeOutShown(target.path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -41,6 +42,53 @@ std::optional<std::time_t> dosDateTimeToPoint(uint32_t packed) noexcept {
   raiseFailure(kFileError, describeSystemError(what, path, error));
 }
 
+// Opens the file at the path for reading and writing, made when missing.
+// Whatever stands there is opened only to be refused if it is no regular
+// file: a device or a FIFO must not make the open wait or take a terminal.
+// For a regular file the two flags change nothing. Gives the descriptor
+// and the file's length.
+int openRegularFile(const std::string& path, off_t* size) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) raiseFileError("create", path, errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    const bool regular = S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) raiseFailure(kFileError, "Cannot create \"" + path + "\": not a regular file");
+    raiseFileError("create", path, error);
+  }
+  *size = info.st_size;
+  return fd;
+}
+
+// True when the open file holds exactly the content's bytes, no more and no
+// fewer. A read that fails counts as a difference.
+bool holdsExactly(int fd, off_t size, std::string_view content) {
+  if (size != static_cast<off_t>(content.size())) return false;
+  char buffer[16384];
+  off_t offset = 0;
+  while (!content.empty()) {
+    const size_t want = content.size() < sizeof buffer ? content.size() : sizeof buffer;
+    const ssize_t n = ::pread(fd, buffer, want, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(buffer, content.data(), static_cast<size_t>(n)) != 0) return false;
+    content.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// Cuts the open file to length zero right after the open, before anything
+// new is written: a run that ends half-way through the write leaves a
+// beginning of the new text, never new bytes in front of old ones. Gives
+// true when there was content to cut.
+bool cutAtOnce(int fd, off_t size, const std::string& path) {
+  if (size == 0) return false;
+  if (::ftruncate(fd, 0) != 0) raiseFileError("create", path, errno);
+  return true;
+}
+
 }  // namespace
 
 DirectoryStatus makeDirectory(const std::string& path) {
@@ -76,23 +124,19 @@ bool OutputFile::createNew(const std::string& path) {
 }
 
 void OutputFile::createOrTruncate(const std::string& path) {
-  // Whatever stands there is opened only to be refused if it is no regular
-  // file: a device or a FIFO must not make the open wait or take a terminal.
-  // For a regular file the two flags change nothing. The old content is cut
-  // right after the open, before anything new is written: a run that ends
-  // half-way through the write leaves a beginning of the new text, never
-  // new bytes in front of old ones.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) raiseFileError("create", path, errno);
-  handle_ = fd;
+  off_t size = 0;
+  handle_ = openRegularFile(path, &size);
   path_ = path;
-  struct stat info;
-  if (::fstat(fd, &info) != 0) raiseFileError("create", path, errno);
-  if (!S_ISREG(info.st_mode)) raiseFailure(kFileError, "Cannot create \"" + path + "\": not a regular file");
-  if (info.st_size > 0) {
-    if (::ftruncate(fd, 0) != 0) raiseFileError("create", path, errno);
-    cutToNothing_ = true;
-  }
+  cutToNothing_ = cutAtOnce(static_cast<int>(handle_), size, path);
+}
+
+bool OutputFile::openForReplacing(const std::string& path, std::string_view content) {
+  off_t size = 0;
+  handle_ = openRegularFile(path, &size);
+  path_ = path;
+  if (holdsExactly(static_cast<int>(handle_), size, content)) return true;
+  cutToNothing_ = cutAtOnce(static_cast<int>(handle_), size, path);
+  return false;
 }
 
 void OutputFile::writeContent(std::string_view bytes) {

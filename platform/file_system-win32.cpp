@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include "common/failure.h"
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
@@ -52,6 +54,30 @@ DirectoryStatus makeWideDirectory(const std::wstring& wide) {
   return DirectoryStatus::kFailed;
 }
 
+// True when the open file holds exactly the content's bytes, no more and no
+// fewer. A hidden or system file counts as different: replacing it is
+// refused, and the creation that follows raises that failure. A read that
+// fails counts as a difference too.
+bool holdsExactly(HANDLE handle, std::string_view content) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return false;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY)) !=
+      0)
+    return false;
+  const std::uint64_t size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  if (size != content.size()) return false;
+  char buffer[16384];
+  while (!content.empty()) {
+    const DWORD want =
+        content.size() < sizeof buffer ? static_cast<DWORD>(content.size()) : DWORD{sizeof buffer};
+    DWORD got = 0;
+    if (::ReadFile(handle, buffer, want, &got, nullptr) == 0 || got == 0) return false;
+    if (std::memcmp(buffer, content.data(), got) != 0) return false;
+    content.remove_prefix(got);
+  }
+  return true;
+}
+
 }  // namespace
 
 DirectoryStatus makeDirectory(const std::string& path) { return makeWideDirectory(widePath(path)); }
@@ -91,6 +117,23 @@ void OutputFile::createOrTruncate(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) raiseFileError("create", path, ::GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = path;
+}
+
+bool OutputFile::openForReplacing(const std::string& path, std::string_view content) {
+  // Opened for writing before anything is read: a read-only file refuses
+  // this open as it refuses the creation below.
+  const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (holdsExactly(handle, content)) {
+      handle_ = reinterpret_cast<std::intptr_t>(handle);
+      path_ = path;
+      return true;
+    }
+    ::CloseHandle(handle);
+  }
+  createOrTruncate(path);
+  return false;
 }
 
 void OutputFile::writeContent(std::string_view bytes) {

@@ -41,6 +41,13 @@ class OutputFile {
   // links) and cuts it to length zero at once. Raises FileError when that
   // fails or when what was opened is not a regular file.
   void createOrTruncate(const std::string& path);
+  // The same, but a regular file that already holds exactly the content is
+  // neither cut nor written: it stays open for the caller to date and
+  // close, and the call gives true. Otherwise the file is cut to length
+  // zero at once (or made) and the call gives false. The file is opened for
+  // writing before it is read, so a file that may not be written still
+  // raises FileError; a read that fails counts as a difference.
+  bool openForReplacing(const std::string& path, std::string_view content);
 
   // Writes the file's whole content, repeating short writes. Raises
   // FileError on failure; the file then holds the bytes written until then.

@@ -150,31 +150,38 @@ TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
   EXPECT_FALSE(pathExists(dir / "out/B.qef"));
 }
 
+// Also when the file holds the new text already: it is opened for writing
+// before it is compared.
 TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   std::string setpriv = setprivPath();
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root may write read-only files";
-  TempDir dir;
-  chmod(dir.path().c_str(), 0777);
-  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B")});
-  chmod((dir / "lib.qfl").c_str(), 0644);
-  std::string out = dir.makeDir("out");
-  chmod(out.c_str(), 0777);
-  writeFileBytes(dir / "out/A.qef", "old");
-  chmod((dir / "out/A.qef").c_str(), 0444);
+  for (const std::string existing : {"old", "new A"}) {
+    SCOPED_TRACE("holding \"" + existing + "\"");
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B")});
+    chmod((dir / "lib.qfl").c_str(), 0644);
+    std::string out = dir.makeDir("out");
+    chmod(out.c_str(), 0777);
+    writeFileBytes(dir / "out/A.qef", existing);
+    setFileMtime(dir / "out/A.qef", 1000000000);
+    chmod((dir / "out/A.qef").c_str(), 0444);
 
-  const std::string program = copyOfQuillsep(dir.makeDir("install"));
-  RunResult probe = runProcess(setpriv, asNobody(program, {}));
-  if (probe.out != kUsage) {
-    GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
+    const std::string program = copyOfQuillsep(dir.makeDir("install"));
+    RunResult probe = runProcess(setpriv, asNobody(program, {}));
+    if (probe.out != kUsage) {
+      GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
+    }
+    RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}),
+                               {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), existing);
+    EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec, 1000000000);
+    EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "new B");
   }
-  RunResult run =
-      runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
-  EXPECT_EQ(run.exitStatus, 0) << run.describe();
-  EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "old");
-  EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "new B");
 }
 
 }  // namespace

@@ -88,37 +88,42 @@ TEST(WindowsRules, ContainmentIgnoresTheCaseOfNames) {
 
 TEST(WindowsRules, AReadOnlyFileAnsweredYesIsAWriteError) {
   QUILL_ONLY_ON(System::kWindows, "the read-only attribute");
-  TempDir dir;
-  writeLibrary(dir / "lib.qfl", {function("Calc", "new")});
-  dir.makeDir("out");
-  writeFileBytes(dir / "out/Calc.qef", "old");
-  const std::string question = overwriteQuestion(systemAbsolutePath(dir / "out") + "/Calc.qef");
-  std::vector<std::string> args = {systemAbsolutePath(dir / "lib.qfl"), systemAbsolutePath(dir / "out")};
-  RunResult run;
-  if (::geteuid() != 0) {
-    ::chmod((dir / "out/Calc.qef").c_str(), 0444);  // wine's read-only attribute
-    run = runQuillsep(args, inDir(dir, "Y\r\n"));
-  } else {
-    // As root wine lets a program write a read-only file: the case runs as
-    // an ordinary user, with a wine prefix of its own, who owns the file.
-    if (setprivPath().empty()) GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
-    for (const std::string& path : {dir.path(), dir / "out"}) ::chmod(path.c_str(), 0777);
-    ::chmod((dir / "lib.qfl").c_str(), 0644);
-    ::chown((dir / "out/Calc.qef").c_str(), 65534, 65534);
-    ::chmod((dir / "out/Calc.qef").c_str(), 0444);
-    args.insert(args.begin(), quillsepPath());
-    run =
-        runProcess("/bin/bash",
-                   [&] {
-                     std::vector<std::string> command = {QUILL_SOURCE_DIR "/scripts/windows-test-as-user.sh"};
-                     command.insert(command.end(), args.begin(), args.end());
-                     return command;
-                   }(),
-                   {.stdinBytes = "Y\r\n", .env = {{"WINEDEBUG", "-all"}}, .timeoutSeconds = 120});
+  // Also when the file holds the new text already: it is opened for
+  // writing before it is compared.
+  for (const std::string existing : {"old", "new"}) {
+    SCOPED_TRACE("holding \"" + existing + "\"");
+    TempDir dir;
+    writeLibrary(dir / "lib.qfl", {function("Calc", "new")});
+    dir.makeDir("out");
+    writeFileBytes(dir / "out/Calc.qef", existing);
+    const std::string question = overwriteQuestion(systemAbsolutePath(dir / "out") + "/Calc.qef");
+    std::vector<std::string> args = {systemAbsolutePath(dir / "lib.qfl"), systemAbsolutePath(dir / "out")};
+    RunResult run;
+    if (::geteuid() != 0) {
+      ::chmod((dir / "out/Calc.qef").c_str(), 0444);  // wine's read-only attribute
+      run = runQuillsep(args, inDir(dir, "Y\r\n"));
+    } else {
+      // As root wine lets a program write a read-only file: the case runs as
+      // an ordinary user, with a wine prefix of its own, who owns the file.
+      if (setprivPath().empty()) GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
+      for (const std::string& path : {dir.path(), dir / "out"}) ::chmod(path.c_str(), 0777);
+      ::chmod((dir / "lib.qfl").c_str(), 0644);
+      ::chown((dir / "out/Calc.qef").c_str(), 65534, 65534);
+      ::chmod((dir / "out/Calc.qef").c_str(), 0444);
+      args.insert(args.begin(), quillsepPath());
+      run = runProcess(
+          "/bin/bash",
+          [&] {
+            std::vector<std::string> command = {QUILL_SOURCE_DIR "/scripts/windows-test-as-user.sh"};
+            command.insert(command.end(), args.begin(), args.end());
+            return command;
+          }(),
+          {.stdinBytes = "Y\r\n", .env = {{"WINEDEBUG", "-all"}}, .timeoutSeconds = 120});
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.out, question + writeFailure(systemAbsolutePath(dir / "out") + "/Calc.qef"));
+    EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), existing);
   }
-  EXPECT_EQ(run.exitStatus, 0) << run.describe();
-  EXPECT_EQ(run.out, question + writeFailure(systemAbsolutePath(dir / "out") + "/Calc.qef"));
-  EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), "old");
 }
 
 // Starts hold_open.exe on the file and waits until it holds it.
