@@ -1,30 +1,44 @@
 // quillpack LibraryFile SourceDir: packs a tree of ".qef" files, as an
 // extraction with sub-directories leaves it, back into a function library.
-#include <csignal>
-#include <cstdio>
 #include <new>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "common/failure.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/text_codec.h"
 #include "quillpack/pack_library.h"
 
 namespace {
 
+void writeLine(std::string_view text) {
+  quill::platform::writeOut(text);
+  quill::platform::writeOut(quill::platform::kLineBreak);
+}
+
 // The message can name files of the tree, whose names may hold any bytes:
 // it is shown with its control characters escaped, as quillsep's report is.
+// What the run printed before goes out first, as far as it still can.
 void reportFailure(const std::string& message) {
-  std::fflush(stdout);
-  const std::string shown = quill::platform::escapeControlChars(message);
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-  std::fputc('\n', stderr);
+  try {
+    quill::platform::flushOut();
+  } catch (const quill::Failure&) {
+    quill::platform::dropPendingOut();
+  }
+  quill::platform::writeErr(quill::platform::escapeControlChars(message));
+  quill::platform::writeErr(quill::platform::kLineBreak);
 }
 
 int runQuillpack(int argc, const char* const* argv) {
   if (argc != 3) {
-    std::fputs("Usage:quillpack LibraryFile SourceDir\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    try {
+      writeLine("Usage:quillpack LibraryFile SourceDir");
+      quill::platform::flushOut();
+      return 0;
+    } catch (const quill::Failure&) {
+      return 1;  // the usage text could not be written
+    }
   }
   try {
     quill::pack::packLibrary(argv[1], argv[2]);
@@ -46,24 +60,26 @@ int runQuillpack(int argc, const char* const* argv) {
   return 0;
 }
 
+// The standard streams as quillsep has them (a reader that is gone gives
+// a failed write, not the end of the process), and the code page.
+void prepareRun() {
+  quill::platform::initConsole();
+  quill::platform::selectCodePage();
+}
+
 }  // namespace
 
 #if defined(_WIN32)
 // The command line comes as UTF-16; the arguments are taken as 8-bit text
 // in the ANSI code page, converted with no flags.
 int wmain(int argc, wchar_t** argv) {
-  quill::platform::selectCodePage();
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(quill::platform::toNarrow(argv[i]));
-  std::vector<const char*> pointers;
-  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  return runQuillpack(argc, pointers.data());
+  prepareRun();
+  const quill::platform::NarrowArguments arguments(argc, argv);
+  return runQuillpack(arguments.argc(), arguments.argv());
 }
 #else
 int main(int argc, char** argv) {
-  quill::platform::selectCodePage();
-  // A closed pipe shows as a failed write, not as death by signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  prepareRun();
   return runQuillpack(argc, argv);
 }
 #endif

@@ -23,10 +23,12 @@ struct WriterDeleter {
   void operator()(FuncLibraryWriter* writer) const { FreeFuncLibrary(writer); }
 };
 
-void writeProgress(const std::string& line) {
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
-    raiseFailure(kConsoleError, "Cannot write to standard output");
-  }
+// "Pack function: " and the path; the path holds the tree's file names,
+// which may hold any bytes.
+void writeProgress(const std::string& path) {
+  platform::writeOut("Pack function: ");
+  platform::writeOutShown(path);
+  platform::writeOut(platform::kLineBreak);
 }
 
 const char* textOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
@@ -112,12 +114,10 @@ void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
     const SourceContent content = readSourceFile(path);
     addFunction(writer.get(), file, content, record ? &*record : nullptr,
                 newPositions ? &*newPositions : nullptr, path);
-    // The path holds the tree's file names, which may hold any bytes.
-    writeProgress("Pack function: " + platform::shownOnOut(path) + "\n");
+    writeProgress(path);
   }
   // Output that was lost must not end in a library that looks complete.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    raiseFailure(kConsoleError, "Cannot write to standard output");
+  platform::flushOut();
   CommitFuncLibrary(writer.get());
 }
 

@@ -69,6 +69,19 @@ TEST_P(LostOutput, UsageTextEndsWithStatusOne) {
   EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
 }
 
+// quillpack's progress lines go the same way: output that was lost ends
+// the run before the library takes its name, and never by a signal.
+TEST_P(LostOutput, QuillpackWritesNoLibraryWhenItsOutputIsLost) {
+  TempDir dir;
+  dir.makeDir("tree");
+  writeFileBytes(dir / "tree/A.qef", "a");
+  RunResult run = runQuillpack({"lib.qfl", "tree"}, failingOutput(dir));
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, ::testing::StartsWith("Cannot write to standard output"));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"tree"});
+}
+
 TEST_P(LostOutput, QuestionThatCannotBeShownIsNotAnswered) {
   // The question is flushed before its answer is read; when that fails the
   // run ends there, even though an answer is waiting.
