@@ -8,9 +8,9 @@
 namespace quill {
 namespace {
 
-// The arguments of ExportObj that select a stored object written without
-// compression, replacing an existing file.
-constexpr unsigned char kStoredObjectFormat = 2;
+// The arguments of ExportObj, with the library's own kStoredObjectFormat,
+// that select a stored object written without compression, replacing an
+// existing file.
 constexpr uint64_t kNoOptions = 0;
 constexpr unsigned char kReplaceExisting = 1;
 constexpr unsigned char kNoCompression = 0;

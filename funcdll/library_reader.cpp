@@ -14,6 +14,7 @@
 #include "funcdll/func_list.h"
 #include "funcdll/include/funcdll.h"
 #include "funcdll/library_file.h"
+#include "funcdll/library_format.h"
 #include "funcdll/modified_value.h"
 #include "funcdll/readonly_vfs.h"
 #include "funcdll/sqlite_support.h"
@@ -21,19 +22,8 @@
 namespace quill::funcdll {
 namespace {
 
-constexpr int64_t kApplicationId = 1363561521;  // 'QFL1'
-constexpr int64_t kNewestUserVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kShownValueLength = 64;
-constexpr const char* kColumns[] = {"position", "name", "group_path", "modified", "source"};
-enum Column { kPosition, kName, kGroupPath, kModified, kSource };
-
-// std::to_string would add a libstdc++ table to the library's exports.
-std::string decimal(int64_t value) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-  return digits;
-}
 
 std::string quoted(const char* text) {
   std::string result(1, '"');
@@ -124,7 +114,7 @@ class LibraryReader {
                                           decimal(applicationId));
     }
     const int64_t userVersion = pragmaValue("PRAGMA user_version");
-    if (userVersion > kNewestUserVersion) {
+    if (userVersion > kUserVersion) {
       raiseFailure(kLibraryFileError, "Function library " + quotedName_ +
                                           " was made by a newer version: its user_version is " +
                                           decimal(userVersion));
@@ -232,8 +222,7 @@ class LibraryReader {
 
   void loadRows() {
     Statement statement;
-    prepare(statement,
-            "SELECT position, name, group_path, modified, source FROM main.functions ORDER BY position");
+    prepare(statement, kSelectRows);
     sqlite3_stmt* row = statement.get();
     int rc;
     while ((rc = sqlite3_step(row)) == SQLITE_ROW) {

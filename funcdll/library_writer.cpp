@@ -11,6 +11,7 @@
 #include "common/system_error.h"
 #include "funcdll/include/funcdll.h"
 #include "funcdll/library_file.h"
+#include "funcdll/library_format.h"
 #include "funcdll/modified_value.h"
 #include "funcdll/sqlite_support.h"
 #include "platform/replacement_file.h"
@@ -18,25 +19,15 @@
 namespace {
 
 // The header values and the table that make a SQLite file a function
-// library. The rollback journal is off: the temporary file is thrown away
-// whole on failure, so nothing needs rolling back, and no journal file
-// appears beside the target.
-constexpr const char* kSchema =
-    "PRAGMA journal_mode = OFF;"
-    "PRAGMA synchronous = OFF;"
-    "PRAGMA application_id = 1363561521;"
-    "PRAGMA user_version = 1;"
-    "BEGIN;"
-    "CREATE TABLE functions (\n"
-    "  position   INTEGER PRIMARY KEY,\n"
-    "  name       TEXT,\n"
-    "  group_path TEXT,\n"
-    "  modified   TEXT,\n"
-    "  source     TEXT\n"
-    ");";
-
-constexpr const char* kInsert =
-    "INSERT INTO functions (position, name, group_path, modified, source) VALUES (?1, ?2, ?3, ?4, ?5)";
+// library, in one transaction. The rollback journal is off: the temporary
+// file is thrown away whole on failure, so nothing needs rolling back, and
+// no journal file appears beside the target.
+std::string schema() {
+  using namespace quill::funcdll;
+  return std::string("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;") +
+         "PRAGMA application_id = " + decimal(kApplicationId) + ";" +
+         "PRAGMA user_version = " + decimal(kUserVersion) + ";" + "BEGIN;" + kCreateTable + ";";
+}
 
 }  // namespace
 
@@ -92,9 +83,9 @@ extern "C" FUNCDLL_API FuncLibraryWriter* CreateFuncLibrary(const char* path) {
   const std::string name = quill::funcdll::sqliteFileName(writer->file.path().c_str());
   int rc = sqlite3_open_v2(name.c_str(), writer->db.out(), SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
-  rc = sqlite3_exec(writer->db.get(), kSchema, nullptr, nullptr, nullptr);
+  rc = sqlite3_exec(writer->db.get(), schema().c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
-  rc = sqlite3_prepare_v2(writer->db.get(), kInsert, -1, writer->insert.out(), nullptr);
+  rc = sqlite3_prepare_v2(writer->db.get(), quill::funcdll::kInsertRow, -1, writer->insert.out(), nullptr);
   if (rc != SQLITE_OK) writer->fail(rc, "create", writer->db.message());
   return writer.release();
 }

@@ -1,8 +1,16 @@
 #include "funcdll/sqlite_support.h"
 
+#include <cstdio>
+
 #include "common/failure.h"
 
 namespace quill::funcdll {
+
+std::string decimal(int64_t value) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  return digits;
+}
 
 __attribute__((noinline)) void raiseIfOutOfMemory(int rc) {
   if ((rc & 0xff) == SQLITE_NOMEM)

@@ -4,9 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 namespace quill::funcdll {
+
+// The number in decimal digits. (std::to_string would add a libstdc++
+// table to the library's exports.)
+std::string decimal(int64_t value);
 
 // Raises OutOfMemory when rc says SQLite ran out of memory; otherwise
 // returns.

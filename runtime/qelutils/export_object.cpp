@@ -7,6 +7,7 @@
 #include "platform/replacement_file.h"
 #include "runtime/pubkrnl/include/pubkrnl.h"
 #include "runtime/qelkrnl/include/qelkrnl.h"
+#include "runtime/qelutils/include/qelutils.h"
 #include "runtime/qelutils/stm_encoder.h"
 
 namespace quill::runtime {

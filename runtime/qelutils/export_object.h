@@ -6,9 +6,7 @@
 
 namespace quill::runtime {
 
-inline constexpr unsigned char kStoredObjectFormat = 2;
-
-// Follows ExportObj.
+// Follows ExportObj (qelutils.h, which also defines kStoredObjectFormat).
 void exportObject(unsigned char format, void* state, void* object, const char* path, uint64_t options,
                   unsigned char replace, unsigned char compress);
 

@@ -15,6 +15,11 @@
 #include "common/include/quill_api.h"
 
 #ifdef __cplusplus
+namespace quill {
+// The format argument of ExportObj for a stored object, the one it writes.
+inline constexpr unsigned char kStoredObjectFormat = 2;
+}  // namespace quill
+
 extern "C" {
 #endif
 
