@@ -4,12 +4,11 @@
 #include <unistd.h>
 #include <unwind.h>
 
-#include <cinttypes>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
-#include "common/failure.h"
 #include "platform/fault_handling.h"
 
 namespace quill::platform {
@@ -38,17 +37,12 @@ void onFault(int signal, siginfo_t* info, void* context) {
 #else
   (void)context;
 #endif
+  const HardwareFault fault = signal == SIGFPE   ? HardwareFault::kDivisionByZero
+                              : signal == SIGILL ? HardwareFault::kIllegalInstruction
+                                                 : HardwareFault::kAccessViolation;
   char message[128];
-  const char* kind = kAccessViolation;
-  if (signal == SIGFPE) {
-    kind = kDivisionByZero;
-    std::snprintf(message, sizeof message, "Division by zero");
-  } else if (signal == SIGILL) {
-    std::snprintf(message, sizeof message, "Illegal instruction");
-  } else {
-    std::snprintf(message, sizeof message, "Access violation at address %016" PRIXPTR,
-                  reinterpret_cast<uintptr_t>(info->si_addr));
-  }
+  const char* kind =
+      describeHardwareFault(fault, reinterpret_cast<std::uintptr_t>(info->si_addr), message, sizeof message);
   reportFault(kind, position, message);
   ::_exit(1);
 }

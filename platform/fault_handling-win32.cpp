@@ -1,10 +1,7 @@
 #include <windows.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 
-#include "common/failure.h"
 #include "platform/fault_handling.h"
 
 namespace quill::platform {
@@ -29,27 +26,26 @@ const char* moduleFileName(HMODULE module, char* buffer, size_t size) {
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD* record = exception->ExceptionRecord;
-  const char* kind = kAccessViolation;
-  char message[128];
+  HardwareFault fault = HardwareFault::kAccessViolation;
   switch (record->ExceptionCode) {
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
-      kind = kDivisionByZero;
-      std::snprintf(message, sizeof message, "Division by zero");
+      fault = HardwareFault::kDivisionByZero;
       break;
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_PRIV_INSTRUCTION:
-      std::snprintf(message, sizeof message, "Illegal instruction");
+      fault = HardwareFault::kIllegalInstruction;
       break;
     case EXCEPTION_ACCESS_VIOLATION:
     case EXCEPTION_IN_PAGE_ERROR:
-      std::snprintf(
-          message, sizeof message, "Access violation at address %016" PRIXPTR,
-          static_cast<uintptr_t>(record->NumberParameters >= 2 ? record->ExceptionInformation[1] : 0));
       break;
     default:
       // Not a fault this tool reports: the system's own handling goes on.
       return EXCEPTION_CONTINUE_SEARCH;
   }
+  // The address that could not be reached, for an access violation.
+  const std::uintptr_t address = record->NumberParameters >= 2 ? record->ExceptionInformation[1] : 0;
+  char message[128];
+  const char* kind = describeHardwareFault(fault, address, message, sizeof message);
   reportFault(kind, record->ExceptionAddress, message);
   return EXCEPTION_EXECUTE_HANDLER;
 }

@@ -4,9 +4,21 @@
 // implementation file per platform. Nothing here allocates memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quill::platform {
+
+// The hardware faults that end a run with a report.
+enum class HardwareFault { kAccessViolation, kDivisionByZero, kIllegalInstruction };
+
+// The kind name a fault is reported under: "AccessViolation" (an illegal
+// instruction too) or "DivisionByZero"; and its message, written into
+// message (cut to size): "Access violation at address " and the address
+// as sixteen upper-case hexadecimal digits, "Division by zero" or
+// "Illegal instruction". The same on every system; allocates nothing.
+const char* describeHardwareFault(HardwareFault fault, std::uintptr_t address, char* message,
+                                  std::size_t size) noexcept;
 
 // Called for a hardware fault with its kind ("AccessViolation",
 // "DivisionByZero"), the faulting instruction and a message; must end the
