@@ -27,23 +27,6 @@ constexpr DWORD kReaderSlotCount = 5;
                "Cannot open function library \"" + std::string(fileName) + "\": not a regular file");
 }
 
-// SQLite's file layer takes and gives names in UTF-8 on Windows.
-std::wstring wideOfUtf8(std::string_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
-  if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string utf8Of(std::wstring_view wide) {
-  const int size = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
-}
-
 // A name that Windows resolves against the current directory of the
 // current drive. One that begins with a separator ("\x", "/x", a share
 // "\\server\share") or with a drive ("C:\x", and "C:x", which is relative
@@ -80,7 +63,7 @@ bool WalReaderSlots::hold(const std::string& path, int waitMs) {
   release();
   // A link is not followed, and anything but a regular file counts as no
   // shared memory, as on POSIX systems.
-  const HANDLE file = ::CreateFileW(wideOfUtf8(path).c_str(), GENERIC_READ,
+  const HANDLE file = ::CreateFileW(platform::wideOfUtf8(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return true;  // no shared memory: no writer is at work
@@ -116,7 +99,7 @@ void WalReaderSlots::release() noexcept {
 std::string sqliteFileName(const char* path) {
   std::wstring name = platform::toWide(path);
   if (isRelativeToCurrentDirectory(name)) name.insert(0, L".\\");
-  return utf8Of(name);
+  return platform::utf8Of(name);
 }
 
 }  // namespace quill::funcdll

@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "platform/file_system.h"
+#include "platform/handle_io-win32.h"
 #include "platform/text_codec.h"
 
 namespace quill::platform {
@@ -137,15 +138,8 @@ bool OutputFile::openForReplacing(const std::string& path, std::string_view cont
 }
 
 void OutputFile::writeContent(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (::WriteFile(handleOf(handle_), bytes.data(), chunk, &written, nullptr) == 0 || written == 0) {
-      const DWORD error = ::GetLastError();
-      raiseFileError("write", path_, error != 0 ? error : ERROR_WRITE_FAULT);
-    }
-    bytes.remove_prefix(written);
-  }
+  const DWORD error = writeAll(handleOf(handle_), bytes);
+  if (error != ERROR_SUCCESS) raiseFileError("write", path_, error);
 }
 
 void OutputFile::setModificationTime(uint32_t dosDateTime) noexcept {

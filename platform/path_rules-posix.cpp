@@ -57,6 +57,12 @@ std::string directoryPartOf(const std::string& path) {
 
 bool endsInSeparator(std::string_view path) { return !path.empty() && path.back() == '/'; }
 
+std::string joinPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!endsInSeparator(dir)) path.push_back('/');
+  return path.append(name);
+}
+
 std::string normalizePath(std::string_view path, std::string_view currentDir) {
   std::string absolute;
   if (isRelative(path)) {

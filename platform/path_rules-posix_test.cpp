@@ -21,6 +21,15 @@ TEST(PathRules, BackslashCharactersBecomeSeparatorsAndTheDirectoryEndsAtTheLast)
   EXPECT_EQ(directoryPartOf("/x.qef"), "/");
 }
 
+// Only "/" separates: a backslash or a colon at the end is part of a name.
+TEST(PathRules, JoinsWithOneSeparator) {
+  EXPECT_EQ(joinPath("out", "a.qef"), "out/a.qef");
+  EXPECT_EQ(joinPath("out/", "a.qef"), "out/a.qef");
+  EXPECT_EQ(joinPath("/", "a.qef"), "/a.qef");
+  EXPECT_EQ(joinPath("C:", "a.qef"), "C:/a.qef");
+  EXPECT_EQ(joinPath("out\\", "a.qef"), "out\\/a.qef");
+}
+
 TEST(PathRules, ContainmentComparesLevelByLevel) {
   const struct {
     const char* pathName;

@@ -42,32 +42,39 @@ std::string withPlatformSeparators(std::string path) { return path; }
 
 namespace {
 
-// Where the directory part of a path ends, character by character, so that
-// a trail byte with the value of "\" or ":" is never taken for one; and
-// whether the last character is a backslash.
-size_t directoryCut(std::string_view path, bool* lastIsSeparator) {
-  size_t cut = 0;
-  *lastIsSeparator = false;
+// Where the directory part of a path ends, and its last character (0 for
+// none, or a byte that forms none), read character by character, so that
+// a trail byte with the value of "\\" or ":" is never taken for one.
+struct PathEnd {
+  size_t directoryCut = 0;
+  char32_t last = 0;
+};
+
+PathEnd pathEnd(std::string_view path) {
+  PathEnd end;
   for (size_t i = 0; i < path.size();) {
     const DecodedChar c = decodeFirstChar(path.substr(i));
     i += c.length;
-    *lastIsSeparator = c.valid && c.value == U'\\';
-    if (c.valid && (c.value == U'\\' || c.value == U':')) cut = i;
+    end.last = c.valid ? c.value : 0;
+    if (end.last == U'\\' || end.last == U':') end.directoryCut = i;
   }
-  return cut;
+  return end;
 }
 
 }  // namespace
 
-std::string directoryPartOf(const std::string& path) {
-  bool lastIsSeparator = false;
-  return path.substr(0, directoryCut(path, &lastIsSeparator));
-}
+std::string directoryPartOf(const std::string& path) { return path.substr(0, pathEnd(path).directoryCut); }
 
-bool endsInSeparator(std::string_view path) {
-  bool lastIsSeparator = false;
-  directoryCut(path, &lastIsSeparator);
-  return lastIsSeparator;
+bool endsInSeparator(std::string_view path) { return pathEnd(path).last == U'\\'; }
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+  // The system reads "/" as a separator too; and a drive ("C:") joined to
+  // a name directly names it in the drive's current directory, as a user
+  // who gives "C:" means.
+  const char32_t last = pathEnd(dir).last;
+  std::string path = dir;
+  if (last != U'\\' && last != U'/' && last != U':') path.push_back('\\');
+  return path.append(name);
 }
 
 PathContainment::PathContainment(std::string pathName, std::string) : wideBase_(fullPath(pathName)) {

@@ -23,6 +23,19 @@ TEST(PathRules, BackslashAndColonEndTheDirectoryPartNotTheSlash) {
   }
 }
 
+// A name follows a backslash, a slash or the colon of a drive directly.
+TEST(PathRules, JoinsWithOneSeparator) {
+  selectCodePage();
+  EXPECT_EQ(joinPath("C:\\out", "a.qef"), "C:\\out\\a.qef");
+  EXPECT_EQ(joinPath("C:\\out\\", "a.qef"), "C:\\out\\a.qef");
+  EXPECT_EQ(joinPath("C:/out/", "a.qef"), "C:/out/a.qef");
+  EXPECT_EQ(joinPath("C:", "a.qef"), "C:a.qef");
+  if (::GetACP() == 936) {
+    // A double-byte character whose trail byte has the value of "\".
+    EXPECT_EQ(joinPath("out\\\x81\x5c", "a.qef"), "out\\\x81\x5c\\a.qef");
+  }
+}
+
 TEST(PathRules, ContainmentResolvesAsTheSystemDoesAndIgnoresCase) {
   selectCodePage();
   const struct {

@@ -30,6 +30,12 @@ std::string directoryPartOf(const std::string& path);
 // byte of that value).
 bool endsInSeparator(std::string_view path);
 
+// dir, the separator and name: the separator left out where dir ends in
+// one the system reads ("/"; on Windows "\" or "/") or, on Windows, in a
+// colon ("C:" and a name name it in the drive's current directory). dir
+// is read character by character, as above.
+std::string joinPath(const std::string& dir, std::string_view name);
+
 // Whether a path lies inside the directory PathName names, at any depth,
 // both resolved the way the system resolves paths: on POSIX systems made
 // absolute against the current directory and normalised lexically

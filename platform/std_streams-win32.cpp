@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/handle_io-win32.h"
 #include "platform/std_streams.h"
 
 namespace quill::platform {
@@ -38,13 +39,9 @@ std::size_t writeToStream(StdStream stream, const char* bytes, std::size_t size,
     *error = ERROR_INVALID_HANDLE;
     return 0;
   }
-  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-  DWORD written = 0;
-  if (::WriteFile(handleOf(stream), bytes, chunk, &written, nullptr) == 0 || written == 0) {
-    const DWORD code = ::GetLastError();
-    *error = code != 0 ? static_cast<int>(code) : ERROR_WRITE_FAULT;
-    return 0;
-  }
+  DWORD code = ERROR_SUCCESS;
+  const std::size_t written = writeSome(handleOf(stream), bytes, size, &code);
+  if (written == 0) *error = static_cast<int>(code);
   return written;
 }
 
@@ -53,10 +50,9 @@ long readFromStream(StdStream stream, char* bytes, std::size_t size, int* error)
     *error = ERROR_INVALID_HANDLE;
     return -1;
   }
-  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
   DWORD read = 0;
-  if (::ReadFile(handleOf(stream), bytes, chunk, &read, nullptr) == 0) {
-    const DWORD code = ::GetLastError();
+  DWORD code = ERROR_SUCCESS;
+  if (!readSome(handleOf(stream), bytes, size, &read, &code)) {
     // A pipe whose writer has closed it reads as the end of the input.
     if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
     *error = static_cast<int>(code);

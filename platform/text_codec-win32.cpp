@@ -26,24 +26,32 @@ bool codePageIsAsciiTransparent() noexcept {
   return true;
 }
 
-std::wstring toWide(std::string_view text) {
+namespace {
+
+std::wstring wideOf(UINT from, std::string_view text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  const int length = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
+  if (length > 0) ::MultiByteToWideChar(from, 0, text.data(), size, wide.data(), length);
   return wide;
 }
 
-std::string toNarrow(std::wstring_view text) {
+std::string narrowOf(UINT to, std::wstring_view text) {
   if (text.empty()) return std::string();
   const int size = static_cast<int>(text.size());
-  const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  if (length > 0)
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  const int length = ::WideCharToMultiByte(to, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) ::WideCharToMultiByte(to, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
   return narrow;
 }
+
+}  // namespace
+
+std::wstring toWide(std::string_view text) { return wideOf(CP_ACP, text); }
+std::string toNarrow(std::wstring_view text) { return narrowOf(CP_ACP, text); }
+std::wstring wideOfUtf8(std::string_view text) { return wideOf(CP_UTF8, text); }
+std::string utf8Of(std::wstring_view text) { return narrowOf(CP_UTF8, text); }
 
 DecodedChar decodeFirstChar(std::string_view text) noexcept {
   const unsigned char lead = static_cast<unsigned char>(text.front());

@@ -51,5 +51,13 @@ TEST(TextCodec, EscapesTheControlsOfTheCodePage) {
   }
 }
 
+// SQLite's names on Windows, whatever the code page.
+TEST(TextCodec, ConvertsBetweenUtf8AndUtf16) {
+  EXPECT_EQ(wideOfUtf8(""), L"");
+  EXPECT_EQ(wideOfUtf8("C:\\I\xEF\xBC\x8FO\\\xF0\x9F\x98\x80.qfl"), L"C:\\I\uFF0FO\\\U0001F600.qfl");
+  EXPECT_EQ(utf8Of(L"C:\\I\uFF0FO\\\U0001F600.qfl"), "C:\\I\xEF\xBC\x8FO\\\xF0\x9F\x98\x80.qfl");
+  EXPECT_EQ(utf8Of(L""), "");
+}
+
 }  // namespace
 }  // namespace quill::platform

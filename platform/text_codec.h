@@ -26,6 +26,14 @@ void selectCodePage();
 std::wstring toWide(std::string_view text);
 std::string toNarrow(std::wstring_view text);
 
+#if defined(_WIN32)
+// The same between UTF-8 and the system's UTF-16, for names that SQLite's
+// Windows file layer takes and gives in UTF-8, converted with no flags, as
+// the system converts (a sequence that is no character becomes U+FFFD).
+std::wstring wideOfUtf8(std::string_view text);
+std::string utf8Of(std::wstring_view text);
+#endif
+
 // True when every byte below 0x80 is the ASCII character of that value and
 // never begins a longer one, as in every code page but stateful ones.
 bool codePageIsAsciiTransparent() noexcept;

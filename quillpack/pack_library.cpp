@@ -11,6 +11,7 @@
 #include "funcdll/include/funcdll.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "quillpack/group_path.h"
 #include "quillpack/source_tree.h"
 #include "sync_record/sync_record.h"
@@ -35,7 +36,7 @@ const char* textOrNull(const std::optional<std::string>& text) { return text ? t
 
 // The record that `quill sync` left in the source directory, if any.
 std::optional<sync::SyncRecord> readSyncRecord(const std::string& sourceDir) {
-  const std::string path = joinPath(sourceDir, std::string(sync::kRecordFileName));
+  const std::string path = platform::joinPath(sourceDir, std::string(sync::kRecordFileName));
   if (!platform::isRegularFile(path)) return std::nullopt;
   return sync::parseSyncRecord(readSourceFile(path).bytes, path);
 }
@@ -69,7 +70,7 @@ class NewPositions {
 // bytes gets back its row exactly; an edited one keeps its place, name and
 // group path and takes the file's date; any other file is a new function,
 // named after the file and its directory as without a record.
-void addFunction(FuncLibraryWriter* writer, const SourceFile& file, const SourceContent& content,
+void addFunction(FuncLibraryWriter* writer, const SourceFile& file, const platform::FileContent& content,
                  const sync::SyncRecord* record, NewPositions* newPositions, const std::string& path) {
   const std::optional<std::string> fileDate =
       content.modified ? localTimeText(*content.modified) : std::optional<std::string>();
@@ -95,7 +96,7 @@ void addFunction(FuncLibraryWriter* writer, const SourceFile& file, const Source
 
 }  // namespace
 
-std::optional<std::string> localTimeText(const LocalTime& when) {
+std::optional<std::string> localTimeText(const platform::LocalTime& when) {
   if (when.year < 1 || when.year > 9999) return std::nullopt;
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(when.year), when.month,
@@ -110,8 +111,8 @@ void packLibrary(const std::string& libraryFile, const std::string& sourceDir) {
   if (record) newPositions.emplace(*record);
   std::unique_ptr<FuncLibraryWriter, WriterDeleter> writer(CreateFuncLibrary(libraryFile.c_str()));
   for (const SourceFile& file : files) {
-    const std::string path = joinPath(sourceDir, file.relativePath);
-    const SourceContent content = readSourceFile(path);
+    const std::string path = platform::joinPath(sourceDir, file.relativePath);
+    const platform::FileContent content = readSourceFile(path);
     addFunction(writer.get(), file, content, record ? &*record : nullptr,
                 newPositions ? &*newPositions : nullptr, path);
     writeProgress(path);

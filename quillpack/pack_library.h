@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "quillpack/source_access.h"
+#include "platform/tree_reading.h"
 
 namespace quill::pack {
 
 // 'YYYY-MM-DD HH:MM:SS' of the local time; nothing when it lies outside
 // the years 1 to 9999.
-std::optional<std::string> localTimeText(const LocalTime& when);
+std::optional<std::string> localTimeText(const platform::LocalTime& when);
 
 // Writes the library at libraryFile from every ".qef" file below
 // sourceDir (see listSourceFiles), one function each in byte order of the

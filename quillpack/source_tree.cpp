@@ -28,9 +28,9 @@ struct PendingDir {
 void listOneDirectory(const std::string& sourceDir, const PendingDir& dir, std::vector<SourceFile>& files,
                       std::vector<PendingDir>& pending) {
   const std::string& relativeDir = dir.relativeDir;
-  const std::string path = relativeDir.empty() ? sourceDir : joinPath(sourceDir, relativeDir);
-  const DirectoryListing listing = listDirectory(path);
-  if (listing.failure == DirectoryListing::Failure::kOpen) {
+  const std::string path = relativeDir.empty() ? sourceDir : platform::joinPath(sourceDir, relativeDir);
+  const platform::DirectoryListing listing = platform::listDirectory(path);
+  if (listing.failure == platform::DirectoryListing::Failure::kOpen) {
     raiseFailure(kFileError,
                  describeSystemError(relativeDir.empty() ? "open source directory" : "read directory", path,
                                      listing.error));
@@ -38,31 +38,27 @@ void listOneDirectory(const std::string& sourceDir, const PendingDir& dir, std::
   const auto relativeOf = [&](const std::string& name) {
     return relativeDir.empty() ? name : relativeDir + platform::kPathSeparator + name;
   };
-  for (const DirectoryEntry& entry : listing.entries) {
+  for (const platform::DirectoryEntry& entry : listing.entries) {
     const std::string relativePath = relativeOf(entry.name);
     const std::string recordPath = dir.recordDir.empty() ? entry.name : dir.recordDir + '/' + entry.name;
-    if (entry.kind == EntryKind::kDirectory) {
+    if (entry.kind == platform::EntryKind::kDirectory) {
       pending.push_back({relativePath, recordPath});
-    } else if (entry.kind == EntryKind::kRegularFile && endsWithExtension(entry.name)) {
+    } else if (entry.kind == platform::EntryKind::kRegularFile && endsWithExtension(entry.name)) {
       files.push_back({relativePath, relativeDir, entry.name.substr(0, entry.name.size() - kExtension.size()),
                        recordPath});
     }
   }
-  if (listing.failure == DirectoryListing::Failure::kKind) {
+  if (listing.failure == platform::DirectoryListing::Failure::kKind) {
     const std::string relativePath = relativeOf(listing.entries.back().name);
-    raiseFailure(kFileError, describeSystemError("read", joinPath(sourceDir, relativePath), listing.error));
+    raiseFailure(kFileError,
+                 describeSystemError("read", platform::joinPath(sourceDir, relativePath), listing.error));
   }
-  if (listing.failure == DirectoryListing::Failure::kRead) {
+  if (listing.failure == platform::DirectoryListing::Failure::kRead) {
     raiseFailure(kFileError, describeSystemError("read directory", path, listing.error));
   }
 }
 
 }  // namespace
-
-std::string joinPath(const std::string& dir, const std::string& relativePath) {
-  if (endsWithSeparator(dir)) return dir + relativePath;
-  return dir + platform::kPathSeparator + relativePath;
-}
 
 std::vector<SourceFile> listSourceFiles(const std::string& sourceDir) {
   std::vector<SourceFile> files;
@@ -78,9 +74,9 @@ std::vector<SourceFile> listSourceFiles(const std::string& sourceDir) {
   return files;
 }
 
-SourceContent readSourceFile(const std::string& path) {
-  SourceContent content;
-  const int error = readRegularFile(path, content);
+platform::FileContent readSourceFile(const std::string& path) {
+  platform::FileContent content;
+  const int error = platform::readRegularFile(path, content);
   if (error != 0) raiseFailure(kFileError, describeSystemError("read", path, error));
   return content;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quillpack/source_access.h"
+#include "platform/tree_reading.h"
 
 namespace quill::pack {
 
@@ -14,10 +14,6 @@ struct SourceFile {
   std::string name;          // the file name without ".qef"
   std::string recordPath;    // relativePath with "/" between levels on every system
 };
-
-// dir and relativePath joined by one separator (the platform's); a dir
-// that already ends in one gets no second one.
-std::string joinPath(const std::string& dir, const std::string& relativePath);
 
 // Every regular file whose name ends in ".qef" at any depth below
 // sourceDir, in byte order of relativePath. Symbolic links below sourceDir
@@ -29,6 +25,6 @@ std::vector<SourceFile> listSourceFiles(const std::string& sourceDir);
 // The bytes and modification time of the regular file at path. Raises
 // FileError when it cannot be opened or read, or is no regular file (a
 // symbolic link put there since the listing included).
-SourceContent readSourceFile(const std::string& path);
+platform::FileContent readSourceFile(const std::string& path);
 
 }  // namespace quill::pack

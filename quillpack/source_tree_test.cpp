@@ -65,7 +65,8 @@ TEST(SourceTreeTest, ListsTheQefFilesOfEveryLevelInByteOrderOfTheirPaths) {
   // files, and their paths get no second separator.
   const std::string withSeparator = dir.path() + kSep;
   EXPECT_EQ(relativePaths(listSourceFiles(withSeparator)), relativePaths(files));
-  EXPECT_EQ(joinPath(withSeparator, files[2].relativePath), joinPath(dir.path(), files[2].relativePath));
+  EXPECT_EQ(platform::joinPath(withSeparator, files[2].relativePath),
+            platform::joinPath(dir.path(), files[2].relativePath));
 }
 
 TEST(SourceTreeTest, PassesOverSymbolicLinksAndRefusesToReadThroughOne) {
@@ -82,7 +83,7 @@ TEST(SourceTreeTest, PassesOverSymbolicLinksAndRefusesToReadThroughOne) {
 
   EXPECT_THAT(relativePaths(listSourceFiles(dir.path())),
               ElementsAre("Plain.qef", std::string("Real") + kSep + "Inside.qef"));
-  const std::string link = joinPath(dir.path(), "ToFile.qef");
+  const std::string link = platform::joinPath(dir.path(), "ToFile.qef");
   EXPECT_THAT([&] { readSourceFile(link); },
               RaisesFailure(kFileError, StartsWith("Cannot read \"" + link + "\": ")));
 }
@@ -93,20 +94,20 @@ TEST(SourceTreeTest, ReadsEveryByteOfAFile) {
   // they are.
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes += std::string("line\r\n\0", 7);
-  const std::string path = joinPath(dir.path(), "Big.qef");
+  const std::string path = platform::joinPath(dir.path(), "Big.qef");
   writeFile(path, bytes);
-  const SourceContent content = readSourceFile(path);
+  const platform::FileContent content = readSourceFile(path);
   EXPECT_EQ(content.bytes, bytes);
   EXPECT_TRUE(content.modified.has_value());
 
-  const std::string empty = joinPath(dir.path(), "Empty.qef");
+  const std::string empty = platform::joinPath(dir.path(), "Empty.qef");
   writeFile(empty, "");
   EXPECT_EQ(readSourceFile(empty).bytes, "");
 }
 
 TEST(SourceTreeTest, RaisesForWhatCannotBeRead) {
   TempDir dir;
-  const std::string missing = joinPath(dir.path(), "missing");
+  const std::string missing = platform::joinPath(dir.path(), "missing");
   EXPECT_THAT([&] { listSourceFiles(missing); },
               RaisesFailure(kFileError, StartsWith("Cannot open source directory \"" + missing + "\": ")));
   EXPECT_THAT([&] { readSourceFile(missing); },

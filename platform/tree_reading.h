@@ -1,5 +1,5 @@
-// What quillpack asks of the operating system about a source tree: the
-// entries of one directory, and the bytes and time of one file. One
+// Reading a tree of files, as quillpack reads its source tree: the entries
+// of one directory, and the bytes and time of one file. One
 // implementation file per platform. Paths and names are 8-bit text in the
 // code page (on Windows converted from the system's UTF-16 names); error
 // codes are the system's (errno on POSIX systems, GetLastError on
@@ -8,16 +8,9 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace quill::pack {
-
-// True when a name joined to path needs no separator before it: path ends
-// in one (on Windows also in the colon of a drive, "C:"), judged character
-// by character, so that the trail byte of a double-byte character is never
-// taken for one.
-bool endsWithSeparator(std::string_view path);
+namespace quill::platform {
 
 enum class EntryKind {
   kDirectory,
@@ -60,7 +53,7 @@ struct LocalTime {
   int second;
 };
 
-struct SourceContent {
+struct FileContent {
   std::string bytes;
   // The file's modification time; nothing when the system gives it no
   // local time.
@@ -71,6 +64,6 @@ struct SourceContent {
 // was listed), without following a symbolic link or reparse point. Gives
 // 0, or the system error code; one that is no regular file (a link put
 // there since the listing) gives a code of its own.
-int readRegularFile(const std::string& path, SourceContent& content);
+int readRegularFile(const std::string& path, FileContent& content);
 
-}  // namespace quill::pack
+}  // namespace quill::platform

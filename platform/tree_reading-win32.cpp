@@ -2,14 +2,13 @@
 
 #include <memory>
 
+#include "platform/handle_io-win32.h"
+#include "platform/path_rules.h"
 #include "platform/text_codec.h"
-#include "quillpack/source_access.h"
+#include "platform/tree_reading.h"
 
-namespace quill::pack {
+namespace quill::platform {
 namespace {
-
-// What one ReadFile call takes at most.
-constexpr std::size_t kLargestRead = 1u << 30;
 
 // Closes the handle when it goes.
 using HandleCloser = std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)>;
@@ -34,14 +33,7 @@ std::optional<LocalTime> localTimeOf(const FILETIME& written) {
   return LocalTime{fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
 }
 
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
-
 }  // namespace
-
-bool endsWithSeparator(std::string_view path) {
-  const std::wstring wide = platform::toWide(path);
-  return !wide.empty() && isSeparator(wide.back());
-}
 
 DirectoryListing listDirectory(const std::string& path) {
   DirectoryListing listing;
@@ -51,8 +43,7 @@ DirectoryListing listDirectory(const std::string& path) {
     listing.error = ERROR_PATH_NOT_FOUND;
     return listing;
   }
-  const std::wstring directory = platform::toWide(path);
-  const std::wstring pattern = directory + (isSeparator(directory.back()) ? L"*" : L"\\*");
+  const std::wstring pattern = toWide(joinPath(path, "*"));
   WIN32_FIND_DATAW found{};
   const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -60,7 +51,7 @@ DirectoryListing listDirectory(const std::string& path) {
     // Only the root of a drive has no "." and "..": an empty one matches
     // nothing at all.
     const DWORD attributes =
-        error == ERROR_FILE_NOT_FOUND ? ::GetFileAttributesW(directory.c_str()) : INVALID_FILE_ATTRIBUTES;
+        error == ERROR_FILE_NOT_FOUND ? ::GetFileAttributesW(toWide(path).c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       listing.failure = DirectoryListing::Failure::kOpen;
       listing.error = static_cast<int>(error);
@@ -71,7 +62,7 @@ DirectoryListing listDirectory(const std::string& path) {
   do {
     const std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    listing.entries.push_back({platform::toNarrow(name), kindOf(found.dwFileAttributes)});
+    listing.entries.push_back({toNarrow(name), kindOf(found.dwFileAttributes)});
   } while (::FindNextFileW(search, &found) != 0);
   const DWORD error = ::GetLastError();
   if (error != ERROR_NO_MORE_FILES) {
@@ -81,9 +72,9 @@ DirectoryListing listDirectory(const std::string& path) {
   return listing;
 }
 
-int readRegularFile(const std::string& path, SourceContent& content) {
+int readRegularFile(const std::string& path, FileContent& content) {
   const HANDLE file =
-      ::CreateFileW(platform::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      ::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   const HandleCloser closer(file, ::CloseHandle);
@@ -104,12 +95,10 @@ int readRegularFile(const std::string& path, SourceContent& content) {
     // A file that grew since it was measured is read to its end all the
     // same.
     if (filled == content.bytes.size()) content.bytes.resize(filled + 4096);
-    const std::size_t room = content.bytes.size() - filled;
     DWORD got = 0;
-    if (::ReadFile(file, content.bytes.data() + filled,
-                   static_cast<DWORD>(room < kLargestRead ? room : kLargestRead), &got, nullptr) == 0) {
-      return static_cast<int>(::GetLastError());
-    }
+    DWORD error = ERROR_SUCCESS;
+    if (!readSome(file, content.bytes.data() + filled, content.bytes.size() - filled, &got, &error))
+      return static_cast<int>(error);
     if (got == 0) break;
     filled += got;
   }
@@ -117,4 +106,4 @@ int readRegularFile(const std::string& path, SourceContent& content) {
   return 0;
 }
 
-}  // namespace quill::pack
+}  // namespace quill::platform

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "quillpack/source_access.h"
+#include "platform/tree_reading.h"
 
-namespace quill::pack {
+namespace quill::platform {
 namespace {
 
 class DirectoryHandle {
@@ -48,8 +48,6 @@ std::optional<LocalTime> localTimeOf(std::time_t when) {
 
 }  // namespace
 
-bool endsWithSeparator(std::string_view path) { return !path.empty() && path.back() == '/'; }
-
 DirectoryListing listDirectory(const std::string& path) {
   DirectoryListing listing;
   DirectoryHandle dir(::opendir(path.c_str()));
@@ -86,7 +84,7 @@ DirectoryListing listDirectory(const std::string& path) {
   }
 }
 
-int readRegularFile(const std::string& path, SourceContent& content) {
+int readRegularFile(const std::string& path, FileContent& content) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return errno;
   struct stat status {};
@@ -111,4 +109,4 @@ int readRegularFile(const std::string& path, SourceContent& content) {
   return 0;
 }
 
-}  // namespace quill::pack
+}  // namespace quill::platform
