@@ -164,6 +164,9 @@ class UnnamedFile {
   char self_[64] = {};  // the file as /proc shows it
 };
 
+// The pieces through an UnnamedFile named target; with replace, a file
+// already there is replaced through a name beside it. kNoUnnamedFiles,
+// with nothing left behind, where there is no unnamed file to be had.
 int writeThroughUnnamedFile(const std::string& target, const std::vector<std::string_view>& pieces,
                             bool replace) {
   UnnamedFile file;
