@@ -39,4 +39,8 @@ add_custom_command(
 add_custom_target(quill_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${QUILL_DOCDIR})
 
+# Lintian's verdicts that the package overrides, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quillsep)
+
 include(CPack)
