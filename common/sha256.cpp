@@ -22,7 +22,7 @@ constexpr uint32_t rotr(uint32_t x, int n) noexcept { return x >> n | x << (32 -
 
 void Sha256::compress(const uint8_t* block) noexcept {
   uint32_t w[64];
-  for (int i = 0; i < 16; ++i) {
+  for (size_t i = 0; i < 16; ++i) {
     w[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 | uint32_t{block[4 * i + 2]} << 8 |
            uint32_t{block[4 * i + 3]};
   }

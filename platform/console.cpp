@@ -10,7 +10,7 @@
 namespace quill::platform {
 namespace {
 
-constexpr size_t kOutBufferSize = 64 * 1024;
+constexpr size_t kOutBufferSize = size_t{64} * 1024;
 
 struct OutState {
   char buffer[kOutBufferSize];

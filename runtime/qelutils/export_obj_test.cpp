@@ -184,7 +184,7 @@ TEST_F(ExportObjTest, AFailedWriteLeavesTheTargetAsItWas) {
   // temporary file has been made.
   const std::string target = path("Calc.qef.stm");
   writeFile(target, "old");
-  const std::string big(64 * 1024, 'x');
+  const std::string big(size_t{64} * 1024, 'x');
   QEL_SetField(object_, "source", big.data(), big.size());
 
   struct rlimit saved {};

@@ -70,7 +70,7 @@ inline std::string reportRest(const std::string& message) { return withLineBreak
 // (moduleName()); an empty `module` accepts any file name without a
 // directory.
 MATCHER_P2(IsFailureReport, kind, module, std::string("is a last-resort report of ") + kind) {
-  const std::string text = arg;
+  const std::string& text = arg;
   const std::string lineEnd(lineBreak());
   const std::string head = std::string("Exception ") + kind + " in module ";
   if (text.rfind(head, 0) != 0) return false;

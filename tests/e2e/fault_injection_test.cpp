@@ -116,12 +116,12 @@ class DiskFullSource : public OnFullDevice<Device> {
 };
 
 TEST_P(DiskFullSource, FileCutShortIsReportedAndStays) {
-  const std::string big = patterned(200 * 1024);
+  const std::string big = patterned(size_t{200} * 1024);
   writeLibrary(dir_ / "lib.qfl", {function("Big", big), function("Small", "s")});
   dir_.makeDir("sibling");
   writeFileBytes(dir_ / "sibling/keep", "keep");
   const TreeSnapshot outside = snapshotOutside(dir_.path(), "out");
-  RunResult run = full_->run(64 * 1024, {"lib.qfl", "out"}, "N\n");
+  RunResult run = full_->run(64L * 1024, {"lib.qfl", "out"}, "N\n");
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, writeFailure("out/Big.qef"));
   EXPECT_EQ(run.err, "");

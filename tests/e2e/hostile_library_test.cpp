@@ -210,6 +210,8 @@ HostileCase malformedStamp(const std::string& what, Cell modified, const std::st
 
 const std::string kUnique = "quill-escape-" + std::to_string(getpid());
 
+// A table of cases, each a few lines, not one long piece of logic.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<HostileCase> hostileCases() {
   std::vector<HostileCase> cases = {everyByteInNames(false), everyByteInNames(true), everyByteInGroups(true),
                                     everyByteInGroups(false)};

@@ -69,6 +69,49 @@ std::optional<std::string> columnBytes(sqlite3_stmt* statement, int index) {
   return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+// Makes the table `functions` with the schema's columns, each of the type
+// the tool's own writer gives it (TEXT for a column it does not know).
+void createTable(Database& db, const LibrarySchema& schema) {
+  static const std::vector<std::pair<std::string, std::string>> kTypes = {{"position", "INTEGER PRIMARY KEY"},
+                                                                          {"name", "TEXT"},
+                                                                          {"group_path", "TEXT"},
+                                                                          {"modified", "TEXT"},
+                                                                          {"source", "TEXT"}};
+  std::string create = "CREATE TABLE functions (";
+  for (size_t i = 0; i < schema.columns.size(); ++i) {
+    auto type = std::find_if(kTypes.begin(), kTypes.end(),
+                             [&](const auto& entry) { return entry.first == schema.columns[i]; });
+    create += (i ? ", " : "") + schema.columns[i] + " " +
+              (type != kTypes.end() ? type->second : std::string("TEXT"));
+  }
+  db.exec(create + ")");
+}
+
+// Inserts the row at `position`, with the cells of the columns the schema
+// has.
+void insertRow(Database& db, const LibrarySchema& schema, const FunctionRow& row, int64_t position) {
+  auto has = [&](const char* column) {
+    return std::find(schema.columns.begin(), schema.columns.end(), column) != schema.columns.end();
+  };
+  std::vector<std::pair<std::string, Cell>> values;
+  if (has("position")) values.emplace_back("position", integer(position));
+  if (has("name")) values.emplace_back("name", row.name);
+  if (has("group_path")) values.emplace_back("group_path", row.groupPath);
+  if (has("modified")) values.emplace_back("modified", row.modified);
+  if (has("source")) values.emplace_back("source", row.source);
+  std::string columns;
+  std::string marks;
+  for (size_t i = 0; i < values.size(); ++i) {
+    columns += (i ? ", " : "") + values[i].first;
+    marks += i ? ", ?" : "?";
+  }
+  sqlite3_stmt* insert = db.prepare("INSERT INTO functions (" + columns + ") VALUES (" + marks + ")");
+  for (size_t i = 0; i < values.size(); ++i) bindCell(insert, static_cast<int>(i + 1), values[i].second);
+  const int step = sqlite3_step(insert);
+  sqlite3_finalize(insert);
+  if (step != SQLITE_DONE) throw std::runtime_error(std::string("insert: ") + db.error());
+}
+
 }  // namespace
 
 Cell text(std::string bytes) { return {Cell::Kind::kText, std::move(bytes), 0}; }
@@ -91,50 +134,16 @@ void writeLibrary(const std::string& path, const std::vector<FunctionRow>& rows,
   Database db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   db.exec("PRAGMA application_id = " + std::to_string(schema.applicationId));
   db.exec("PRAGMA user_version = " + std::to_string(schema.userVersion));
-  if (schema.withTable) {
-    static const std::vector<std::pair<std::string, std::string>> kTypes = {
-        {"position", "INTEGER PRIMARY KEY"},
-        {"name", "TEXT"},
-        {"group_path", "TEXT"},
-        {"modified", "TEXT"},
-        {"source", "TEXT"}};
-    std::string create = "CREATE TABLE functions (";
-    for (size_t i = 0; i < schema.columns.size(); ++i) {
-      auto type = std::find_if(kTypes.begin(), kTypes.end(),
-                               [&](const auto& entry) { return entry.first == schema.columns[i]; });
-      create += (i ? ", " : "") + schema.columns[i] + " " +
-                (type != kTypes.end() ? type->second : std::string("TEXT"));
-    }
-    db.exec(create + ")");
-  }
+  if (schema.withTable) createTable(db, schema);
   if (!schema.extraSql.empty()) db.exec(schema.extraSql);
   if (!schema.withTable) return;
 
-  auto has = [&](const char* column) {
-    return std::find(schema.columns.begin(), schema.columns.end(), column) != schema.columns.end();
-  };
   db.exec("BEGIN");
   int64_t nextPosition = 1;
   for (const FunctionRow& row : rows) {
-    int64_t position = row.position.value_or(nextPosition);
+    const int64_t position = row.position.value_or(nextPosition);
     nextPosition = position + 1;
-    std::vector<std::pair<std::string, Cell>> values;
-    if (has("position")) values.emplace_back("position", integer(position));
-    if (has("name")) values.emplace_back("name", row.name);
-    if (has("group_path")) values.emplace_back("group_path", row.groupPath);
-    if (has("modified")) values.emplace_back("modified", row.modified);
-    if (has("source")) values.emplace_back("source", row.source);
-    std::string columns;
-    std::string marks;
-    for (size_t i = 0; i < values.size(); ++i) {
-      columns += (i ? ", " : "") + values[i].first;
-      marks += i ? ", ?" : "?";
-    }
-    sqlite3_stmt* insert = db.prepare("INSERT INTO functions (" + columns + ") VALUES (" + marks + ")");
-    for (size_t i = 0; i < values.size(); ++i) bindCell(insert, static_cast<int>(i + 1), values[i].second);
-    int step = sqlite3_step(insert);
-    sqlite3_finalize(insert);
-    if (step != SQLITE_DONE) throw std::runtime_error(std::string("insert: ") + db.error());
+    insertRow(db, schema, row, position);
   }
   db.exec("COMMIT");
 }

@@ -41,6 +41,40 @@ struct Level {
   std::vector<std::string> pending;
 };
 
+// Goes from the emptied level `fd` (the last of `levels`) back up to its
+// parent, which it then removes; false when the parent does not open.
+bool leaveLevel(int& fd, std::vector<Level>& levels) {
+  const std::string emptied = levels.back().name;
+  levels.pop_back();
+  const int parent = openat(fd, "..", kDirectoryFlags);
+  close(fd);
+  if (parent < 0) return false;
+  fd = parent;
+  unlinkat(fd, emptied.c_str(), AT_REMOVEDIR);
+  return true;
+}
+
+// Removes the entry `name` of the level `fd`, or, when it is a directory
+// that opens, enters it as the new last of `levels`.
+void removeOrEnter(int& fd, std::vector<Level>& levels, const std::string& name) {
+  struct stat info {};
+  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    unlinkat(fd, name.c_str(), 0);
+    return;
+  }
+  // Read, write and search permission, so that its entries can go.
+  fchmodat(fd, name.c_str(), 0700, 0);
+  const int child = openat(fd, name.c_str(), kDirectoryFlags);
+  if (child < 0) {
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    return;
+  }
+  close(fd);
+  fd = child;
+  levels.push_back({name, namesIn(fd)});
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -67,32 +101,12 @@ bool removeTree(const std::string& path) {
   for (;;) {
     if (levels.back().pending.empty()) {
       if (levels.size() == 1) break;
-      const std::string emptied = levels.back().name;
-      levels.pop_back();
-      const int parent = openat(fd, "..", kDirectoryFlags);
-      close(fd);
-      if (parent < 0) return false;
-      fd = parent;
-      unlinkat(fd, emptied.c_str(), AT_REMOVEDIR);
+      if (!leaveLevel(fd, levels)) return false;
       continue;
     }
     const std::string name = std::move(levels.back().pending.back());
     levels.back().pending.pop_back();
-    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(info.st_mode)) {
-      unlinkat(fd, name.c_str(), 0);
-      continue;
-    }
-    // Read, write and search permission, so that its entries can go.
-    fchmodat(fd, name.c_str(), 0700, 0);
-    const int child = openat(fd, name.c_str(), kDirectoryFlags);
-    if (child < 0) {
-      unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-      continue;
-    }
-    close(fd);
-    fd = child;
-    levels.push_back({name, namesIn(fd)});
+    removeOrEnter(fd, levels, name);
   }
   close(fd);
   return rmdir(path.c_str()) == 0;

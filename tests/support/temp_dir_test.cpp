@@ -56,6 +56,8 @@ struct LeftoverCase {
   std::function<void(const TempDir& dir, const std::string& outside)> make;
 };
 
+// A table of cases, each a few lines, not one long piece of logic.
+// NOLINTNEXTLINE(readability-function-size)
 const std::vector<LeftoverCase>& leftoverCases() {
   static const std::vector<LeftoverCase> cases = {
       {"files and directories",
