@@ -7,6 +7,7 @@
 #include <clocale>
 #endif
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct CommandLine {
   std::vector<const wchar_t*> wide;
   std::vector<std::string> narrow;
 };
+// Named in test listings by its name, not by its bytes.
+void PrintTo(const CommandLine& c, std::ostream* out) { *out << c.name; }
 
 class NarrowArgumentsTest : public ::testing::TestWithParam<CommandLine> {
  protected:

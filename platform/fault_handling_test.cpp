@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace quill::platform {
@@ -15,6 +16,8 @@ struct FaultCase {
   const char* kind;
   const char* message;
 };
+// Named in test listings by its name, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class DescribeHardwareFault : public ::testing::TestWithParam<FaultCase> {};
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ struct LongLevel {
   std::string name;
   std::string stem;
 };
+// Named in test listings by its label, not by its bytes.
+void PrintTo(const LongLevel& c, std::ostream* out) { *out << c.label; }
 
 class ReplacementFileLongLevelTest : public ReplacementFileTest,
                                      public ::testing::WithParamInterface<LongLevel> {};
