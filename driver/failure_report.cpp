@@ -13,8 +13,9 @@ namespace {
 // Collects the report in a small buffer on the stack and writes it to
 // standard error whenever that is full: a report of any length goes out
 // whole and needs no memory, which may be what ran out, and the fault
-// handler can use it.
-class ErrorStreamSink final : public platform::TextSink {
+// handler can use it. The message goes out as platform::writeErrShown
+// shows it.
+class ErrorStreamSink final : public ReportSink {
  public:
   void append(std::string_view piece) override {
     if (piece.size() > sizeof buffer_ - used_) {
@@ -26,6 +27,10 @@ class ErrorStreamSink final : public platform::TextSink {
     }
     std::memcpy(buffer_ + used_, piece.data(), piece.size());
     used_ += piece.size();
+  }
+  void appendShown(std::string_view outsideText) override {
+    flush();
+    platform::writeErrShown(outsideText);
   }
   void flush() noexcept {
     platform::writeErr(std::string_view(buffer_, used_));
@@ -42,7 +47,7 @@ class ErrorStreamSink final : public platform::TextSink {
 // The message can quote the library's own bytes (values, names from its
 // schema in SQLite's messages), so it is escaped, whatever standard error
 // is; the report's own line breaks stay.
-void composeFailureReport(platform::TextSink& sink, const char* kind, const void* position,
+void composeFailureReport(ReportSink& sink, const char* kind, const void* position,
                           std::string_view message) {
   const char* module = nullptr;
   uintptr_t offset = 0;
@@ -55,7 +60,7 @@ void composeFailureReport(platform::TextSink& sink, const char* kind, const void
         platform::kLineBreak}) {
     sink.append(piece);
   }
-  platform::escapeControlChars(message, sink);
+  sink.appendShown(message);
   if (!message.empty() && message.back() != '.') sink.append(".");
   sink.append(platform::kLineBreak);
   sink.append(platform::kLineBreak);

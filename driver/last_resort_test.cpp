@@ -11,10 +11,18 @@
 namespace quill {
 namespace {
 
+// The report as it would reach a console that shows the code page itself.
+class StringReportSink final : public ReportSink {
+ public:
+  void append(std::string_view piece) override { text.text.append(piece); }
+  void appendShown(std::string_view outsideText) override { platform::escapeControlChars(outsideText, text); }
+  platform::StringSink text;
+};
+
 std::string formatFailureReport(const char* kind, const void* position, const std::string& message) {
-  platform::StringSink report;
+  StringReportSink report;
   composeFailureReport(report, kind, position, message);
-  return std::move(report.text);
+  return std::move(report.text.text);
 }
 
 using test::kLineBreak;

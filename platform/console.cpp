@@ -156,20 +156,61 @@ size_t wholeCharactersWithin(std::string_view text, size_t limit) noexcept {
   }
 }
 
-}  // namespace
-
-void writeErr(std::string_view text) noexcept {
-  // In pieces through a buffer on the stack, converted to the console's
-  // character set on the way; no memory is needed.
+// Hands the text to `deliver` in pieces of whole characters of at most
+// 1024 bytes, each converted to the console's character set in a buffer
+// on the stack; stops when `deliver` gives false. No memory is needed.
+template <typename Deliver>
+void convertForErr(std::string_view text, Deliver deliver) noexcept {
   char piece[1024];
   while (!text.empty()) {
     const size_t take = wholeCharactersWithin(text, sizeof piece);
     std::memcpy(piece, text.data(), take);
     toReportCodePage(piece, take);
-    int error = 0;
-    if (!writeAll(StdStream::kErr, piece, take, &error)) return;
+    if (!deliver(std::string_view(piece, take))) return;
     text.remove_prefix(take);
   }
+}
+
+bool writeAllErr(std::string_view bytes) noexcept {
+  int error = 0;
+  return writeAll(StdStream::kErr, bytes.data(), bytes.size(), &error);
+}
+
+// Collects escaped pieces for standard error in a buffer on the stack and
+// writes them whenever it is full; a write that fails ends the writing.
+class ErrEscapeSink final : public TextSink {
+ public:
+  void append(std::string_view piece) override {
+    if (piece.size() > sizeof buffer_ - used_) flush();
+    if (piece.size() > sizeof buffer_) {
+      failed_ = failed_ || !writeAllErr(piece);
+      return;
+    }
+    std::memcpy(buffer_ + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  }
+  bool flush() noexcept {
+    failed_ = failed_ || !writeAllErr(std::string_view(buffer_, used_));
+    used_ = 0;
+    return !failed_;
+  }
+
+ private:
+  char buffer_[1024];
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+void writeErr(std::string_view text) noexcept { convertForErr(text, writeAllErr); }
+
+void writeErrShown(std::string_view text) noexcept {
+  ErrEscapeSink sink;
+  convertForErr(text, [&sink](std::string_view piece) {
+    escapeControlChars(piece, sink, CharSet::kReport);
+    return sink.flush();
+  });
 }
 
 void salvagePendingOut() noexcept {

@@ -48,6 +48,13 @@ std::string readAnswerLine();
 // console (toReportCodePage), ignoring failures. Needs no memory; safe to
 // call from a signal handler.
 void writeErr(std::string_view text) noexcept;
+// A text from outside the tool (a message quoting a library's values, a
+// name) as standard error is to show it, whatever standard error is:
+// converted to the console's character set first, then with its control
+// characters escaped in that set's own terms (escapeControlChars), so that
+// the conversion cannot make a control character of a shown one. Ignores
+// failures; needs no memory; safe to call from a signal handler.
+void writeErrShown(std::string_view text) noexcept;
 
 // Writes the pending output with plain write calls, ignoring failures;
 // for the fault handler, which may not flush normally.

@@ -115,9 +115,10 @@ std::string toNarrow(std::wstring_view text) {
   return narrow;
 }
 
-bool codePageIsAsciiTransparent() noexcept { return asciiTransparent; }
+// Standard error shows the code page itself here: both sets are one.
+bool codePageIsAsciiTransparent(CharSet) noexcept { return asciiTransparent; }
 
-DecodedChar decodeFirstChar(std::string_view text) noexcept {
+DecodedChar decodeFirstChar(std::string_view text, CharSet) noexcept {
   // A fresh state for every character: the code pages the tool runs in
   // keep none between characters.
   std::mbstate_t state{};

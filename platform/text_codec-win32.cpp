@@ -5,8 +5,10 @@
 namespace quill::platform {
 namespace {
 
-// The system's ANSI code page, fixed at start.
+// The system's ANSI code page and the console's OEM code page, fixed at
+// start.
 UINT codePage = CP_ACP;
+UINT reportCodePage = CP_OEMCP;
 
 // The length of the character that a UTF-8 lead byte begins, 1 for a byte
 // that begins none (the check of the whole sequence follows).
@@ -19,10 +21,14 @@ size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
-void selectCodePage() { codePage = ::GetACP(); }
+void selectCodePage() {
+  codePage = ::GetACP();
+  reportCodePage = ::GetOEMCP();
+}
 
-bool codePageIsAsciiTransparent() noexcept {
-  // Every ANSI code page of Windows keeps the bytes below 0x80 as ASCII.
+bool codePageIsAsciiTransparent(CharSet) noexcept {
+  // Every ANSI and OEM code page of Windows keeps the bytes below 0x80 as
+  // ASCII.
   return true;
 }
 
@@ -53,19 +59,20 @@ std::string toNarrow(std::wstring_view text) { return narrowOf(CP_ACP, text); }
 std::wstring wideOfUtf8(std::string_view text) { return wideOf(CP_UTF8, text); }
 std::string utf8Of(std::wstring_view text) { return narrowOf(CP_UTF8, text); }
 
-DecodedChar decodeFirstChar(std::string_view text) noexcept {
+DecodedChar decodeFirstChar(std::string_view text, CharSet set) noexcept {
   const unsigned char lead = static_cast<unsigned char>(text.front());
   if (lead < 0x80) return {1, true, lead};
+  const UINT active = set == CharSet::kReport ? reportCodePage : codePage;
   size_t length = 1;
-  if (codePage == CP_UTF8) {
+  if (active == CP_UTF8) {
     length = utf8Length(lead);
-  } else if (::IsDBCSLeadByteEx(codePage, lead)) {
+  } else if (::IsDBCSLeadByteEx(active, lead)) {
     length = 2;
   }
   if (length > text.size()) return {1, false, 0};
   wchar_t wide[2] = {};
   const int made =
-      ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(length), wide, 2);
+      ::MultiByteToWideChar(active, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(length), wide, 2);
   if (made <= 0) return {1, false, 0};
   char32_t value = wide[0];
   if (made == 2 && wide[0] >= 0xD800 && wide[0] < 0xDC00) {

@@ -43,8 +43,8 @@ std::string escapeControlChars(std::string_view text) {
   return std::move(sink.text);
 }
 
-void escapeControlChars(std::string_view text, TextSink& sink) {
-  const bool asciiTransparent = codePageIsAsciiTransparent();
+void escapeControlChars(std::string_view text, TextSink& sink, CharSet set) {
+  const bool asciiTransparent = codePageIsAsciiTransparent(set);
   size_t passed = 0;  // the bytes up to here are handed to the sink
   size_t i = 0;
   while (i < text.size()) {
@@ -58,7 +58,7 @@ void escapeControlChars(std::string_view text, TextSink& sink) {
     } else {
       // A byte that begins no character is escaped alone; the next one is
       // tried afresh.
-      const DecodedChar c = decodeFirstChar(text.substr(i));
+      const DecodedChar c = decodeFirstChar(text.substr(i), set);
       if (c.valid) {
         length = c.length;
         backslash = kEscapesBackslash && c.value == U'\\';

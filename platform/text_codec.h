@@ -34,19 +34,26 @@ std::wstring wideOfUtf8(std::string_view text);
 std::string utf8Of(std::wstring_view text);
 #endif
 
+// The character set a text is in: the code page of the tool's texts, or
+// the one the console shows the last-resort report and other lines of
+// standard error in (std_streams.h, toReportCodePage): the OEM code page on
+// Windows, the code page itself elsewhere.
+enum class CharSet { kCodePage, kReport };
+
 // True when every byte below 0x80 is the ASCII character of that value and
 // never begins a longer one, as in every code page but stateful ones.
-bool codePageIsAsciiTransparent() noexcept;
+bool codePageIsAsciiTransparent(CharSet set = CharSet::kCodePage) noexcept;
 
 // The first character of a non-empty text: its length in bytes, and its
 // value when its bytes form a character of the code page (valid false and
-// length 1 for a byte that begins none). Allocates nothing.
+// length 1 for a byte that begins none), read in the given character set.
+// Allocates nothing.
 struct DecodedChar {
   std::size_t length;
   bool valid;
   char32_t value;
 };
-DecodedChar decodeFirstChar(std::string_view text) noexcept;
+DecodedChar decodeFirstChar(std::string_view text, CharSet set = CharSet::kCodePage) noexcept;
 
 // Receives a text in consecutive pieces.
 class TextSink {
@@ -75,9 +82,13 @@ class StringSink final : public TextSink {
 // holds it and it is shown as it is. Every other character keeps its
 // bytes, also one whose trail byte has the value of a backslash.
 std::string escapeControlChars(std::string_view text);
-// The same, handed to the sink in pieces. Allocates nothing itself, so it
-// serves where memory has run out and in a signal handler.
-void escapeControlChars(std::string_view text, TextSink& sink);
+// The same, handed to the sink in pieces, with the text read in the given
+// character set: a text already converted for standard error is escaped
+// in the terms of the set it was converted to, so that no conversion
+// after the escape can turn a shown character into a control one.
+// Allocates nothing itself, so it serves where memory has run out and in a
+// signal handler.
+void escapeControlChars(std::string_view text, TextSink& sink, CharSet set = CharSet::kCodePage);
 
 // Upper-cases the ASCII letters a to z; every other byte stays.
 std::string asciiUpper(std::string_view text);
