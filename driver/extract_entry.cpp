@@ -45,6 +45,20 @@ void writeSourceFile(platform::OutputFile& file, const FuncEntry& entry, bool un
   file.close();
 }
 
+// Whether the entry's name is taken by the pattern. A name the library
+// gave up on is not taken either, but not in silence: a line on standard
+// error names it, since the pattern might have matched it.
+bool isTaken(const ExtractionRun& run, const char* name) {
+  const NameFilter::Match match = run.filter.matchName(name);
+  if (match.matchFailed) {
+    platform::writeErr(match.hitMatchLimit ? "Match limit of the name pattern hit, function not taken: "
+                                           : "Name pattern could not be matched, function not taken: ");
+    platform::writeErrShown(name == nullptr ? "" : name);
+    platform::writeErr(platform::kLineBreak);
+  }
+  return match.matches;
+}
+
 }  // namespace
 
 ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list)
@@ -55,7 +69,7 @@ ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list)
       composer(settings.pathName, settings.createSubDir) {}
 
 bool extractEntry(ExtractionRun& run, int index) {
-  if (run.filterInForce && !run.filter.matchesNamePattern(entryAt(run.list, index).name)) return true;
+  if (run.filterInForce && !isTaken(run, entryAt(run.list, index).name)) return true;
 
   const TargetPath target = run.composer.composeTargetPath(entryAt(run.list, index));
   if (!target.contained || !run.directories.ensure(target.dir))

@@ -32,10 +32,13 @@ NameFilter::~NameFilter() {
   if (compiled_) regfree(&compiled_->pattern);
 }
 
-bool NameFilter::matchesNamePattern(const char* name) const {
-  if (!compiled_) return false;
+NameFilter::Match NameFilter::matchName(const char* name) const {
+  if (!compiled_) return {false, false, false};
   regmatch_t slots[kMatchSlots];
-  return regexec(&compiled_->pattern, name == nullptr ? "" : name, kMatchSlots, slots, kExecuteFlags) == 0;
+  const int rc = regexec(&compiled_->pattern, name == nullptr ? "" : name, kMatchSlots, slots, kExecuteFlags);
+  // PCRE2's POSIX layer reports its match limit, and lack of memory, as
+  // REG_ESPACE; every other non-zero result but REG_NOMATCH is an error.
+  return {rc == 0, rc != 0 && rc != REG_NOMATCH, rc == REG_ESPACE};
 }
 
 }  // namespace quill

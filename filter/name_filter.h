@@ -23,7 +23,17 @@ class NameFilter {
 
   // True when the pattern matches some part of the name (8-bit text, up to
   // its first zero). An error of the match counts as no match.
-  bool matchesNamePattern(const char* name) const;
+  bool matchesNamePattern(const char* name) const { return matchName(name).matches; }
+
+  // The same, telling a failed match from no match: matches is true exactly
+  // when the library found a match; matchFailed is set when it gave up
+  // instead (its match limit hit, say), so that the name was not judged.
+  struct Match {
+    bool matches;
+    bool matchFailed;
+    bool hitMatchLimit;  // the failure was the library's match limit (or lack of memory)
+  };
+  Match matchName(const char* name) const;
 
  private:
   // The library's record stays out of this header: its names clash with

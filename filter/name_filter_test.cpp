@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quill {
 namespace {
 
@@ -34,6 +36,19 @@ TEST(NameFilter, MatchesCaseInsensitivelyAnywhereWithPerlSyntax) {
     NameFilter filter(c.pattern);
     EXPECT_EQ(filter.matchesNamePattern(c.name), c.matches) << c.pattern << " on " << c.name;
   }
+}
+
+TEST(NameFilter, MatchLimitIsToldFromNoMatch) {
+  // "(a|a)*b" splits the run of "a"s every way before the "x" is reached.
+  const NameFilter filter("(a|a)*b|x");
+  const NameFilter::Match stopped = filter.matchName((std::string(28, 'a') + "x").c_str());
+  EXPECT_FALSE(stopped.matches);
+  EXPECT_TRUE(stopped.matchFailed);
+  EXPECT_TRUE(stopped.hitMatchLimit);
+  const NameFilter::Match none = filter.matchName("aab-less");
+  EXPECT_FALSE(none.matchFailed);
+  EXPECT_TRUE(filter.matchName("xray").matches);
+  EXPECT_FALSE(NameFilter("(").matchName("(").matchFailed) << "a pattern that did not compile says nothing";
 }
 
 TEST(NameFilter, NullNameIsEmpty) { EXPECT_TRUE(NameFilter("^$").matchesNamePattern(nullptr)); }

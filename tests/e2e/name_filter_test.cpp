@@ -92,5 +92,23 @@ TEST(NameFilter, RejectedEntryLeavesNoTraceAndTheWalkGoesOn) {
   EXPECT_EQ(readFileBytes(dir / "out/G/Keep.qef"), "k");
 }
 
+// A name that the pattern would match, had the library not stopped at its
+// match limit first: "(a|a)*b" tries every way to split the run of "a"s
+// before the "x" that matches is reached. Such a name is not taken, but a
+// line on standard error says so, naming it; the run goes on.
+TEST(NameFilter, NameTheMatchLimitStoppedIsNamedOnStandardError) {
+  TempDir dir;
+  const std::string stopped = std::string(28, 'a') + "x";
+  writeLibrary(dir / "lib.qfl", {function("Xray", "x"), function(stopped, "s"),
+                                 function("\x1b[2J" + stopped, "e"), function("Other", "o")});
+  RunResult run = runQuillsep({"lib.qfl", "out", "(a|a)*b|x"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/Xray.qef"));
+  // The name comes from the library: its control characters are escaped.
+  const std::string line = "Match limit of the name pattern hit, function not taken: ";
+  EXPECT_EQ(run.err, withLineBreaks(line + stopped + "\n" + line + "\\033[2J" + stopped + "\n"));
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"Xray.qef"}));
+}
+
 }  // namespace
 }  // namespace quill::e2e
