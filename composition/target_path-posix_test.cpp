@@ -87,10 +87,10 @@ TEST(SubDirPart, RowsRunOneAfterAnotherInADoubleByteCodePage) {
   } cases[] = {
       // 0x81 before "/" is no character; after row 1 it pairs with the
       // look-alike's first byte, and "|" becomes the trail of 0xAF 0x7C.
-      {"\x81/|", "\x81\xA3\xAF|\\"},
-      {"a/|", "a\xA3\xAF\xA3\xFC\\"},
-      {"\x81\x7C;\x81\x5C", "\x81\x7C\\\x81\x5C\\"},  // whole characters with trail "|" and "\\"
-      {"x\xFF:y", "x\xFF\xA3\xBAy\\"},
+      {"\x81/|", "\x81\xA3\xAF|/"},
+      {"a/|", "a\xA3\xAF\xA3\xFC/"},
+      {"\x81\x7C;\x81\x5C", "\x81\x7C/\x81\x5C/"},  // whole characters with trail "|" and "\\"
+      {"x\xFF:y", "x\xFF\xA3\xBAy/"},
   };
   for (const auto& c : cases) EXPECT_EQ(maker.subDirPartOf(c.groupPath), c.part) << c.groupPath;
   std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -53,27 +53,33 @@ SubDirPartMaker::SubDirPartMaker() : lookAlikesRoundTrip_(lookAlikesRoundTrip())
 std::string SubDirPartMaker::subDirPartOf(std::string_view groupPath) const {
   if (groupPath.empty()) return std::string();
   std::wstring levels = platform::toWide(groupPath);
-  replaceAll(levels, L';', L'\\');
+  std::string part;
   if (lookAlikesRoundTrip_ && isAscii(groupPath)) {
     // Every character is an ASCII one or a look-alike that converts back to
     // a whole character of its own, so converting back after each row
     // changes nothing: one pass over the wide text gives what row after
     // row would.
-    levels.push_back(L'\\');
     substituteReservedChars(levels);
-    return platform::toNarrow(levels);
+    part = platform::toNarrow(levels);
+  } else {
+    // Row after row, each starting from the 8-bit text the row before
+    // left: a byte that forms no character can pair with the first byte of
+    // a look-alike and so hide the next reserved character from its row. A
+    // row that replaces nothing would give back the bytes it started from.
+    part = platform::toNarrow(levels);
+    for (const LookAlike& row : kLookAlikes) {
+      std::wstring wide = platform::toWide(part);
+      if (replaceAll(wide, row.reserved, row.lookAlike)) part = platform::toNarrow(wide);
+    }
   }
-  // Row after row, each starting from the 8-bit text the row before left:
-  // a byte that forms no character can pair with the first byte of a
-  // look-alike, or of the separator appended here, and so hide the next
-  // reserved character from its row. A row that replaces nothing would
-  // give back the bytes it started from.
-  std::string part = platform::toNarrow(levels);
-  part.push_back('\\');
-  for (const LookAlike& row : kLookAlikes) {
-    std::wstring wide = platform::toWide(part);
-    if (replaceAll(wide, row.reserved, row.lookAlike)) part = platform::toNarrow(wide);
-  }
+  // The separators are the composition's own structure, written as the
+  // system's separator byte, after the last conversion: converted, they
+  // would be text where the code page gives that byte another character
+  // (0x5C is the yen sign in Shift_JIS). ";" is never the trail byte of a
+  // double-byte character, nor is "/".
+  for (char& c : part)
+    if (c == ';') c = platform::kPathSeparator;
+  part.push_back(platform::kPathSeparator);
   return part;
 }
 

@@ -14,8 +14,9 @@ namespace quill {
 // separator ends a non-empty result, and the reserved characters of each
 // level are replaced by their look-alikes, row after row of the table,
 // each row working on the 8-bit text that the one before left. Separators
-// are written as "\", which the composed path then writes as the system
-// does. Made for the code page in use when it is constructed.
+// are the system's own byte ("/" on POSIX systems, "\" on Windows), put in
+// after every conversion, so that they stay separators in every code page.
+// Made for the code page in use when it is constructed.
 class SubDirPartMaker {
  public:
   SubDirPartMaker();
