@@ -36,6 +36,8 @@ class WalReaderSlots {
   // its file layer (UTF-8 on Windows).
   bool hold(const std::string& path, int waitMs);
   void release() noexcept;
+  // True while the locks are held (not when there was no file to hold).
+  bool held() const noexcept { return handle_ != kNoHandle; }
 
  private:
   static constexpr std::intptr_t kNoHandle = -1;

@@ -2,7 +2,8 @@
 // version can read, then loads every row in one pass over the table. The
 // file may have been made to do harm: it is read through a VFS that writes
 // nothing, with nothing of its schema run but the reading of one ordinary
-// table.
+// table, and what it loads is bounded by its size. A load that a writer
+// may have changed under it is made again.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "funcdll/include/funcdll.h"
 #include "funcdll/library_file.h"
 #include "funcdll/library_format.h"
+#include "funcdll/library_look.h"
 #include "funcdll/modified_value.h"
 #include "funcdll/readonly_vfs.h"
 #include "funcdll/sqlite_support.h"
@@ -24,23 +26,40 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kShownValueLength = 64;
+// What the texts of a library may come to beyond the bytes of the file and
+// its log. A stored value is never longer than the bytes that hold it,
+// but a column added with a default gives that default to every row
+// stored before it: a one-megabyte default costs nothing per row in the
+// file. Small defaults (an empty text, a short group) fit in the slack.
+constexpr std::uint64_t kTextSlack = 64ULL << 20;
+// How often a load that a writer changed is made before it is refused.
+constexpr int kReadAttempts = 3;
 
 std::string quoted(const char* text) {
   std::string result(1, '"');
   return result.append(text).append(1, '"');
 }
 
-class LibraryReader {
+// One reading of the library into a builder, on a connection of its own.
+class LibraryLoad {
  public:
-  LibraryReader(const char* fileName, FuncListBuilder& builder)
-      : fileName_(fileName), quotedName_(quoted(fileName)), builder_(builder) {}
+  LibraryLoad(const char* fileName, const LibraryLook& look, FuncListBuilder& builder)
+      : fileName_(fileName),
+        quotedName_(quoted(fileName)),
+        fileBytes_(look.database.size + look.log.size),
+        textBudget_(fileBytes_ + kTextSlack),
+        builder_(builder) {}
 
-  void read() {
-    checkLibraryFile(fileName_);
+  // Loads every row. True when no writer could change what was read: the
+  // reader slots of the log's shared memory were held throughout.
+  bool load() {
     open();
     checkHeader();
     checkTable();
     loadRows();
+    int held = 0;
+    sqlite3_file_control(db_.get(), "main", kReaderSlotsHeldOp, &held);
+    return held != 0;
   }
 
  private:
@@ -192,7 +211,42 @@ class LibraryReader {
     const int type = sqlite3_column_type(row, column);
     if (type == SQLITE_NULL) return nullptr;
     const std::string_view bytes = storedBytes(row, column, type);
+    charge(row, bytes.size());
     return builder_.copyText(bytes.data(), bytes.size());
+  }
+
+  // Counts a text against what the file can hold, before it is copied.
+  void charge(sqlite3_stmt* row, std::size_t length) {
+    if (length <= textBudget_) {
+      textBudget_ -= length;
+      return;
+    }
+    const auto* position = reinterpret_cast<const char*>(sqlite3_column_text(row, kPosition));
+    raiseFailure(kLibraryFileError, "Function library " + quotedName_ + " holds more text than its " +
+                                        decimal(static_cast<int64_t>(fileBytes_)) +
+                                        " bytes can: by position " +
+                                        (position != nullptr ? position : "NULL") +
+                                        " its texts come to more than its size and the " +
+                                        decimal(static_cast<int64_t>(kTextSlack)) +
+                                        " bytes allowed beyond it (a column default stands in every row "
+                                        "stored before the column was added)");
+  }
+
+  // The position of the row at `index` in the list order, as text.
+  std::string positionAt(std::size_t index) {
+    Statement statement;
+    prepare(statement, "SELECT position FROM main.functions ORDER BY position LIMIT 1 OFFSET ?");
+    sqlite3_bind_int64(statement.get(), 1, static_cast<sqlite3_int64>(index));
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return "?";
+    const auto* position = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    return position != nullptr ? position : "NULL";
+  }
+
+  [[noreturn]] void raiseTooBig(std::size_t index) {
+    const int limit = sqlite3_limit(db_.get(), SQLITE_LIMIT_LENGTH, -1);
+    raiseFailure(kLibraryFileError, "Function library " + quotedName_ + " holds a value at position " +
+                                        positionAt(index) + " longer than a text may be, " + decimal(limit) +
+                                        " bytes");
   }
 
   // TEXT and BLOB values are parsed from their bytes. A number is never a
@@ -224,6 +278,7 @@ class LibraryReader {
     Statement statement;
     prepare(statement, kSelectRows);
     sqlite3_stmt* row = statement.get();
+    std::size_t loaded = 0;
     int rc;
     while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
       FuncEntry& entry = builder_.addEntry(fileName_);
@@ -234,15 +289,47 @@ class LibraryReader {
       entry.name = copyColumn(row, kName);
       entry.groupPath = copyColumn(row, kGroupPath);
       entry.text = copyColumn(row, kSource);
+      ++loaded;
+    }
+    if ((rc & 0xff) == SQLITE_TOOBIG) {
+      statement.finalize();
+      raiseTooBig(loaded);
     }
     if (rc != SQLITE_DONE) raiseSqliteFailure(rc);
   }
 
   const char* fileName_;
   std::string quotedName_;
+  std::uint64_t fileBytes_;   // the library's and its log's, when the load began
+  std::uint64_t textBudget_;  // what the texts not yet loaded may come to
   FuncListBuilder& builder_;
   Connection db_;
 };
+
+// Loads the library into the list. A writer that starts while it is read,
+// where no reader slots could be held for it, can change pages under the
+// reader; so the library and its side files are looked at before and
+// after, and a load during which they changed is made again, up to
+// kReadAttempts times: the writer then has its shared memory, whose slots
+// the next load holds.
+void readLibrary(const char* fileName, FuncListStorage& list) {
+  checkLibraryFile(fileName);
+  for (int attempt = 1;; ++attempt) {
+    FuncListBuilder builder;
+    const LibraryLook before = lookAtLibrary(fileName);
+    const bool slotsHeld = LibraryLoad(fileName, before, builder).load();
+    if (slotsHeld || lookAtLibrary(fileName) == before) {
+      builder.handOver(list);
+      return;
+    }
+    if (attempt == kReadAttempts) {
+      raiseFailure(kLibraryFileError,
+                   "Function library " + quoted(fileName) + " changed while it was read, " +
+                       decimal(kReadAttempts) +
+                       " times: a program is writing to it. Run again when it has finished");
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quill::funcdll
@@ -250,8 +337,6 @@ class LibraryReader {
 extern "C" FUNCDLL_API int ReadAllFuncFromFile(FuncList* list, const char* fileName) {
   auto& storage = *static_cast<quill::funcdll::FuncListStorage*>(list);
   quill::funcdll::clearFuncList(storage);
-  quill::funcdll::FuncListBuilder builder;
-  quill::funcdll::LibraryReader(fileName, builder).read();
-  builder.handOver(storage);
+  quill::funcdll::readLibrary(fileName, storage);
   return 1;
 }

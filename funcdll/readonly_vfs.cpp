@@ -71,6 +71,12 @@ int realCheckReservedLock(sqlite3_file* file, int* out) {
 int realFileControl(sqlite3_file* file, int op, void* argument) {
   return real(file)->pMethods->xFileControl(real(file), op, argument);
 }
+int databaseFileControl(sqlite3_file* file, int op, void* argument) {
+  if (op != kReaderSlotsHeldOp) return realFileControl(file, op, argument);
+  const WalReaderSlots* slots = shim(file)->slots;
+  *static_cast<int*>(argument) = slots != nullptr && slots->held() ? 1 : 0;
+  return SQLITE_OK;
+}
 int realSectorSize(sqlite3_file* file) { return real(file)->pMethods->xSectorSize(real(file)); }
 int realDeviceCharacteristics(sqlite3_file* file) {
   return real(file)->pMethods->xDeviceCharacteristics(real(file));
@@ -124,7 +130,7 @@ const sqlite3_io_methods kDatabaseMethods = {
     .xLock = realLock,
     .xUnlock = realUnlock,
     .xCheckReservedLock = realCheckReservedLock,
-    .xFileControl = realFileControl,
+    .xFileControl = databaseFileControl,
     .xSectorSize = realSectorSize,
     .xDeviceCharacteristics = realDeviceCharacteristics,
     .xShmMap = shmMap,

@@ -19,4 +19,10 @@ const char* readOnlyVfsName();
 // How long the VFS waits for a writer that holds a reader slot, in ms.
 inline constexpr int kReaderSlotWaitMs = 5000;
 
+// A file-control opcode of this VFS: sqlite3_file_control(db, "main", op,
+// &held) sets the int `held` to 1 when the reader slots of the library's
+// shared memory are held (so that no writer can change what this
+// connection reads), to 0 when there was no shared memory to hold them in.
+inline constexpr int kReaderSlotsHeldOp = 0x51534C54;
+
 }  // namespace quill::funcdll
