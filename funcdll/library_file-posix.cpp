@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,31 @@ void WalReaderSlots::release() noexcept {
   // Closing the descriptor drops its locks.
   if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
+}
+
+SideFileKind sideFileKind(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return SideFileKind::kNone;
+  if (S_ISREG(status.st_mode)) return SideFileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return SideFileKind::kDirectory;
+  if (S_ISLNK(status.st_mode)) return SideFileKind::kLink;
+  if (S_ISFIFO(status.st_mode)) return SideFileKind::kFifo;
+  return SideFileKind::kOther;
+}
+
+namespace {
+
+int openWithoutWaiting(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags | O_NONBLOCK, mode);
+}
+
+}  // namespace
+
+void openSqliteFilesWithoutWaiting() {
+  sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+  if (base != nullptr && base->iVersion >= 3 && base->xSetSystemCall != nullptr) {
+    base->xSetSystemCall(base, "open", reinterpret_cast<sqlite3_syscall_ptr>(openWithoutWaiting));
+  }
 }
 
 std::string sqliteFileName(const char* path) {

@@ -96,6 +96,18 @@ void WalReaderSlots::release() noexcept {
   handle_ = kNoHandle;
 }
 
+SideFileKind sideFileKind(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(platform::wideOfUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SideFileKind::kNone;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return SideFileKind::kLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SideFileKind::kDirectory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return SideFileKind::kOther;
+  return SideFileKind::kRegular;
+}
+
+// Opening a file never waits for another program on Windows.
+void openSqliteFilesWithoutWaiting() {}
+
 std::string sqliteFileName(const char* path) {
   std::wstring name = platform::toWide(path);
   if (isRelativeToCurrentDirectory(name)) name.insert(0, L".\\");

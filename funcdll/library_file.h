@@ -44,6 +44,22 @@ class WalReaderSlots {
   std::intptr_t handle_ = kNoHandle;  // the open file: a descriptor or a HANDLE
 };
 
+// What stands at the path of a side file (a rollback journal or a
+// write-ahead log) that SQLite is about to open for a library, looked at
+// without following a link and without opening it: a FIFO there would
+// make the open wait for a writer. The path is a name as SQLite hands it
+// to its file layer (UTF-8 on Windows).
+enum class SideFileKind { kNone, kRegular, kDirectory, kLink, kFifo, kOther };
+SideFileKind sideFileKind(const std::string& path);
+
+// Makes SQLite's own file layer (the default VFS, which the read-only VFS
+// opens files through) open every file without waiting: with O_NONBLOCK
+// on POSIX systems, where opening a FIFO waits for its other end, so that
+// one put in the place of a file after it was looked at makes the open
+// fail rather than hang. Reading and writing a regular file do not change.
+// Nothing on Windows. Call once, before SQLite opens a file.
+void openSqliteFilesWithoutWaiting();
+
 // The name under which SQLite is to open the file at path. SQLite takes a
 // name beginning with "file:" as a URI and ":memory:" or an empty name as
 // no file at all; a relative name is therefore given with "./" in front

@@ -64,6 +64,7 @@ class LibraryLoad {
 
  private:
   void open() {
+    takeRefusedSideFile();  // none of an earlier load
     const std::string name = sqliteFileName(fileName_);
     const int rc = sqlite3_open_v2(name.c_str(), db_.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                    readOnlyVfsName());
@@ -98,6 +99,11 @@ class LibraryLoad {
 
   [[noreturn]] void raiseSqliteFailure(int rc) {
     raiseIfOutOfMemory(rc);
+    if (const RefusedSideFile refused = takeRefusedSideFile(); !refused.suffix.empty()) {
+      raiseFailure(kLibraryFileError, "Cannot read function library " + quotedName_ + ": " +
+                                          quoted((std::string(fileName_) + refused.suffix).c_str()) +
+                                          " beside it is " + refused.what + ", not a regular file");
+    }
     if (rc == SQLITE_READONLY_ROLLBACK) {
       raiseFailure(kLibraryFileError,
                    "Function library " + quotedName_ + " has a hot rollback journal " +

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "funcdll/library_file.h"
@@ -260,9 +261,42 @@ int openDatabase(const char* name, ShimFile* f, int flags, int* outFlags) {
   return SQLITE_OK;
 }
 
+// The last side file refused, for the reader's message. One thread reads
+// a library at a time.
+RefusedSideFile refusedSideFile;
+
+const char* describeKind(SideFileKind kind) {
+  switch (kind) {
+    case SideFileKind::kDirectory:
+      return "a directory";
+    case SideFileKind::kLink:
+      return "a symbolic link";
+    case SideFileKind::kFifo:
+      return "a FIFO";
+    default:
+      return "no regular file";
+  }
+}
+
+// Refuses anything but a regular file at a side file's name, before it is
+// opened. Gives SQLITE_OK for a regular file (or none, which the open then
+// reports as usual).
+int checkSideFile(const char* name, int flags) {
+  try {
+    const SideFileKind kind = sideFileKind(name);
+    if (kind == SideFileKind::kNone || kind == SideFileKind::kRegular) return SQLITE_OK;
+    refusedSideFile = {(flags & SQLITE_OPEN_WAL) ? "-wal" : "-journal", describeKind(kind)};
+    return SQLITE_CANTOPEN;
+  } catch (...) {
+    return SQLITE_NOMEM;
+  }
+}
+
 // A rollback journal or write-ahead log that is there, read-only.
 int openSideFile(const char* name, ShimFile* f, int flags, int* outFlags) {
-  const int rc = openReal(name, f, flags, outFlags);
+  int rc = checkSideFile(name, flags);
+  if (rc != SQLITE_OK) return rc;
+  rc = openReal(name, f, flags, outFlags);
   if (rc != SQLITE_OK) return rc;
   f->base.pMethods = &kOtherFileMethods;
   return SQLITE_OK;
@@ -318,6 +352,7 @@ int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 sqlite3_vfs* registeredVfs() {
   static sqlite3_vfs vfs = [] {
     sqlite3_initialize();
+    openSqliteFilesWithoutWaiting();
     baseVfs = sqlite3_vfs_find(nullptr);
     // Extensions are never loaded: no xDl* calls.
     return sqlite3_vfs{.iVersion = 2,
@@ -351,5 +386,7 @@ sqlite3_vfs* registeredVfs() {
 }  // namespace
 
 const char* readOnlyVfsName() { return registeredVfs()->zName; }
+
+RefusedSideFile takeRefusedSideFile() { return std::exchange(refusedSideFile, RefusedSideFile{}); }
 
 }  // namespace quill::funcdll

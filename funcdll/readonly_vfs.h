@@ -11,6 +11,8 @@
 // Everything else (locks, reads, names, time) is the default VFS's.
 #pragma once
 
+#include <string>
+
 namespace quill::funcdll {
 
 // The name to pass to sqlite3_open_v2; registered on first use.
@@ -24,5 +26,21 @@ inline constexpr int kReaderSlotWaitMs = 5000;
 // shared memory are held (so that no writer can change what this
 // connection reads), to 0 when there was no shared memory to hold them in.
 inline constexpr int kReaderSlotsHeldOp = 0x51534C54;
+
+}  // namespace quill::funcdll
+
+namespace quill::funcdll {
+
+// The side file (a rollback journal or a write-ahead log) that the VFS
+// last refused to open because something other than a regular file stood
+// at its name, as the suffix of its name ("-wal", "-journal") and words for
+// what stood there ("a FIFO"); both empty when none was refused. Taking it
+// clears it. A side file is looked at before it is opened, and a FIFO is
+// never opened: the open would wait for a writer.
+struct RefusedSideFile {
+  std::string suffix;
+  std::string what;
+};
+RefusedSideFile takeRefusedSideFile();
 
 }  // namespace quill::funcdll
