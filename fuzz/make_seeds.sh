@@ -79,6 +79,47 @@ CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT);
 CREATE TABLE other (x);
 SQL
 
+# Rows stored before columns were added with defaults: every one of them
+# reads the default, which the loader counts against the file's size.
+library defaults <<SQL
+PRAGMA application_id = 1363561521;
+CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, modified TEXT);
+INSERT INTO functions VALUES (1, 'a', NULL), (2, 'b', ''), (3, 'c', '2021-03-04 09:15:50');
+ALTER TABLE functions ADD COLUMN group_path TEXT DEFAULT 'Tools;Math';
+ALTER TABLE functions ADD COLUMN source TEXT DEFAULT 'return 0';
+INSERT INTO functions (position, name, source) VALUES (4, 'd', 'own');
+SQL
+
+# Side files, in the trailer of fuzz_library_loader.cpp: a live
+# write-ahead log with rows not yet copied back, and a FIFO and a directory
+# at the names of the log and the journal.
+python3 - "$dir" <<'PY'
+import os, shutil, sqlite3, struct, sys, tempfile
+
+out = sys.argv[1]
+def trailer(kind, split=0):
+    return b'\0QSIDE' + bytes([kind]) + struct.pack('<I', split)
+
+work = tempfile.mkdtemp()
+lib = os.path.join(work, 'lib.qfl')
+db = sqlite3.connect(lib)
+db.executescript("""
+PRAGMA page_size = 512; PRAGMA application_id = 1363561521;
+CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, group_path TEXT, modified TEXT, source TEXT);
+INSERT INTO functions VALUES (1, 'InDatabase', '', '', 'd');
+PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;
+INSERT INTO functions VALUES (2, 'InLog', 'G', '2021-03-04 09:15:50', 'l');
+""")
+main = open(lib, 'rb').read()
+log = open(lib + '-wal', 'rb').read()
+db.close()
+shutil.rmtree(work)
+open(f'{out}/seed-live-log.qfl', 'wb').write(main + log + trailer(0, len(main)))
+valid = open(f'{out}/seed-valid.qfl', 'rb').read()
+for kind, name in ((2, 'fifo-log'), (3, 'fifo-journal'), (4, 'directory-log'), (5, 'directory-journal')):
+    open(f'{out}/seed-{name}.qfl', 'wb').write(valid + trailer(kind))
+PY
+
 # --- fuzz_stm: ".stm" files as the export writes them -----------------------
 dir="$corpus/fuzz_stm"
 mkdir -p "$dir"
