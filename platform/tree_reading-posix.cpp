@@ -84,19 +84,25 @@ DirectoryListing listDirectory(const std::string& path) {
   }
 }
 
-int readRegularFile(const std::string& path, FileContent& content) {
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return errno;
+int readRegularFile(const std::string& path, FileContent& content, std::uint64_t maxBytes) {
+  // Opening a FIFO waits for a writer: its kind is settled first, and the
+  // open does not wait on what may have been put there since.
   struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return kNotARegularFile;
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) return errno;
   if (::fstat(file.get(), &status) != 0) return errno;
-  if (!S_ISREG(status.st_mode)) return EINVAL;
+  if (!S_ISREG(status.st_mode)) return kNotARegularFile;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > maxBytes) return kOverTheLimit;
 
   content.modified = localTimeOf(status.st_mtime);
-  content.bytes.resize(static_cast<std::size_t>(status.st_size));
+  content.bytes.resize(static_cast<std::size_t>(size));
+  // What was appended since the file was measured is left out; a file
+  // that shrank ends where it ends now.
   std::size_t filled = 0;
-  for (;;) {
-    // A file that grew since fstat is read to its end all the same.
-    if (filled == content.bytes.size()) content.bytes.resize(filled + 4096);
+  while (filled < content.bytes.size()) {
     const ssize_t got = ::read(file.get(), content.bytes.data() + filled, content.bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -33,6 +33,27 @@ std::optional<LocalTime> localTimeOf(const FILETIME& written) {
   return LocalTime{fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
 }
 
+// The path in the form that takes every name as it is ("\\?\C:\dir\COM1.qef"):
+// the directory part made absolute as the system resolves it, the last
+// level added unresolved, so that a device name there ("COM1", "nul.qef")
+// names the file in that directory, not the device.
+std::wstring literalPath(const std::string& path) {
+  const std::wstring wide = toWide(path);
+  const std::size_t cut = wide.find_last_of(L"\\/");
+  const std::wstring dir = cut == std::wstring::npos ? L".\\" : wide.substr(0, cut + 1);
+  const std::wstring name = cut == std::wstring::npos ? wide : wide.substr(cut + 1);
+  const DWORD length = ::GetFullPathNameW(dir.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  const DWORD made = ::GetFullPathNameW(dir.c_str(), length, full.data(), nullptr);
+  if (made == 0 || made >= length) return wide;
+  full.resize(made);
+  if (full.back() != L'\\') full.push_back(L'\\');
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full + name;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2) + name;
+  return L"\\\\?\\" + full + name;
+}
+
 }  // namespace
 
 DirectoryListing listDirectory(const std::string& path) {
@@ -72,29 +93,31 @@ DirectoryListing listDirectory(const std::string& path) {
   return listing;
 }
 
-int readRegularFile(const std::string& path, FileContent& content) {
+int readRegularFile(const std::string& path, FileContent& content, std::uint64_t maxBytes) {
   const HANDLE file =
-      ::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      ::CreateFileW(literalPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   const HandleCloser closer(file, ::CloseHandle);
   // A reparse point opened as itself, or a device, is no file to read.
   BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(file) != FILE_TYPE_DISK) return ERROR_CANT_ACCESS_FILE;
+  if (::GetFileType(file) != FILE_TYPE_DISK) return kNotARegularFile;
   if (::GetFileInformationByHandle(file, &information) == 0) return static_cast<int>(::GetLastError());
   if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return ERROR_CANT_ACCESS_FILE;
+    return kNotARegularFile;
   }
+  const std::uint64_t size =
+      static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+  if (size > maxBytes) return kOverTheLimit;
   FILETIME written{};
   if (::GetFileTime(file, nullptr, nullptr, &written) == 0) return static_cast<int>(::GetLastError());
   content.modified = localTimeOf(written);
 
-  content.bytes.resize(static_cast<std::size_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow);
+  // What was appended since the file was measured is left out; a file
+  // that shrank ends where it ends now.
+  content.bytes.resize(static_cast<std::size_t>(size));
   std::size_t filled = 0;
-  for (;;) {
-    // A file that grew since it was measured is read to its end all the
-    // same.
-    if (filled == content.bytes.size()) content.bytes.resize(filled + 4096);
+  while (filled < content.bytes.size()) {
     DWORD got = 0;
     DWORD error = ERROR_SUCCESS;
     if (!readSome(file, content.bytes.data() + filled, content.bytes.size() - filled, &got, &error))

@@ -6,6 +6,7 @@
 // Windows).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,10 +61,21 @@ struct FileContent {
   std::optional<LocalTime> modified;
 };
 
-// Reads the regular file at path, to its end (also when it grew since it
-// was listed), without following a symbolic link or reparse point. Gives
-// 0, or the system error code; one that is no regular file (a link put
-// there since the listing) gives a code of its own.
-int readRegularFile(const std::string& path, FileContent& content);
+// What readRegularFile gives of its own, besides 0 and the system's error
+// codes (which are never negative).
+inline constexpr int kNotARegularFile = -1;  // a FIFO, a device, a directory put there since the listing
+inline constexpr int kOverTheLimit = -2;     // larger than maxBytes
+
+// Reads the regular file at path, without following a symbolic link or
+// reparse point and without waiting on it: what is there is looked at
+// before it is opened, a FIFO is never opened, and anything but a regular
+// file gives kNotARegularFile. At most the size the file had when it was
+// opened is read (a file still being appended to ends there), and a file
+// larger than maxBytes is not read at all (kOverTheLimit), so the memory
+// taken is bounded by maxBytes. On Windows the file is opened by its full
+// path in the form that bypasses device names ("\\?\"), so that a file
+// named "COM1.qef" or "nul.qef" is read as the file it is. Gives 0, or the
+// system error code.
+int readRegularFile(const std::string& path, FileContent& content, std::uint64_t maxBytes);
 
 }  // namespace quill::platform

@@ -26,7 +26,7 @@ void reportFailure(const std::string& message) {
   } catch (const quill::Failure&) {
     quill::platform::dropPendingOut();
   }
-  quill::platform::writeErr(quill::platform::escapeControlChars(message));
+  quill::platform::writeErrShown(message);
   quill::platform::writeErr(quill::platform::kLineBreak);
 }
 

@@ -1,6 +1,7 @@
 #include "quillpack/source_tree.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "common/failure.h"
@@ -76,7 +77,15 @@ std::vector<SourceFile> listSourceFiles(const std::string& sourceDir) {
 
 platform::FileContent readSourceFile(const std::string& path) {
   platform::FileContent content;
-  const int error = platform::readRegularFile(path, content);
+  const int error = platform::readRegularFile(path, content, kLargestSource);
+  if (error == platform::kNotARegularFile) {
+    raiseFailure(kFileError, "Cannot read \"" + path + "\": not a regular file");
+  }
+  if (error == platform::kOverTheLimit) {
+    raiseFailure(kFileError, "Cannot pack \"" + path +
+                                 "\": it is longer than a function's source text may be, " +
+                                 std::to_string(kLargestSource) + " bytes");
+  }
   if (error != 0) raiseFailure(kFileError, describeSystemError("read", path, error));
   return content;
 }

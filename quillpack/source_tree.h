@@ -1,6 +1,7 @@
 // The ".qef" files of a source tree and their contents.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ struct SourceFile {
 // when sourceDir or a directory below it cannot be read.
 std::vector<SourceFile> listSourceFiles(const std::string& sourceDir);
 
-// The bytes and modification time of the regular file at path. Raises
-// FileError when it cannot be opened or read, or is no regular file (a
-// symbolic link put there since the listing included).
+// The longest source text a library holds: SQLite's limit of a text.
+inline constexpr std::uint64_t kLargestSource = 1'000'000'000;
+
+// The bytes and modification time of the regular file at path, as large
+// as it was when it was opened. Raises FileError, naming the file, when it
+// cannot be opened or read, is no regular file (a FIFO or a symbolic link
+// put there since the listing included; it is never waited on), or holds
+// more than kLargestSource bytes (naming that limit too).
 platform::FileContent readSourceFile(const std::string& path);
 
 }  // namespace quill::pack

@@ -38,14 +38,17 @@ QUILL_PRINTS_AS_ITS_WHAT(SideFileCase)
 
 const OnlyOn kFifos{System::kLinux, "FIFOs"};
 const OnlyOn kLinks{System::kLinux, "symbolic links made by the test"};
+// SQLite's Windows file layer takes a name whose size is 0, as a
+// directory's is, for no file at all: it opens nothing there.
+const OnlyOn kDirectories{System::kLinux, "a directory that SQLite takes for a side file"};
 
 const SideFileCase kSideFileCases[] = {
     {"a FIFO as the log", "-wal", Kind::kFifo, false, "a FIFO", kFifos},
     {"a FIFO as the log of a log library", "-wal", Kind::kFifo, true, "a FIFO", kFifos},
     {"a FIFO as the journal", "-journal", Kind::kFifo, false, "a FIFO", kFifos},
-    {"a directory as the log", "-wal", Kind::kDirectory, false, "a directory"},
-    {"a directory as the log of a log library", "-wal", Kind::kDirectory, true, "a directory"},
-    {"a directory as the journal", "-journal", Kind::kDirectory, false, "a directory"},
+    {"a directory as the log", "-wal", Kind::kDirectory, false, "a directory", kDirectories},
+    {"a directory as the log of a log library", "-wal", Kind::kDirectory, true, "a directory", kDirectories},
+    {"a directory as the journal", "-journal", Kind::kDirectory, false, "a directory", kDirectories},
     {"a link to a file as the log", "-wal", Kind::kLinkToFile, true, "a symbolic link", kLinks},
     {"a link to a file as the journal", "-journal", Kind::kLinkToFile, false, "a symbolic link", kLinks},
 };
