@@ -213,11 +213,15 @@ class LibraryLoad {
     return {static_cast<const char*>(bytes), static_cast<std::size_t>(length)};
   }
 
-  const char* copyColumn(sqlite3_stmt* row, int column) {
+  // The stored bytes of a column, zero-terminated in the list's memory;
+  // length is set to their number (0 for NULL).
+  const char* copyColumn(sqlite3_stmt* row, int column, uint64_t& length) {
     const int type = sqlite3_column_type(row, column);
+    length = 0;
     if (type == SQLITE_NULL) return nullptr;
     const std::string_view bytes = storedBytes(row, column, type);
     charge(row, bytes.size());
+    length = bytes.size();
     return builder_.copyText(bytes.data(), bytes.size());
   }
 
@@ -291,10 +295,10 @@ class LibraryLoad {
       entry.timeStamp = timeStampOf(row);
       entry.position = sqlite3_column_int64(row, kPosition);
       // Parsed already: a TEXT or BLOB value in the one format, no zero byte.
-      entry.modified = copyColumn(row, kModified);
-      entry.name = copyColumn(row, kName);
-      entry.groupPath = copyColumn(row, kGroupPath);
-      entry.text = copyColumn(row, kSource);
+      entry.modified = copyColumn(row, kModified, entry.modifiedLength);
+      entry.name = copyColumn(row, kName, entry.nameLength);
+      entry.groupPath = copyColumn(row, kGroupPath, entry.groupPathLength);
+      entry.text = copyColumn(row, kSource, entry.textLength);
       ++loaded;
     }
     if ((rc & 0xff) == SQLITE_TOOBIG) {

@@ -95,6 +95,16 @@ TEST(LibraryReaderTest, TakesStoredBytesOfEveryStorageClass) {
   EXPECT_EQ(std::memcmp(bytes->text, "a\0b\0", 4), 0);
 
   EXPECT_EQ(std::memcmp(list->entries[3]->text, "x\0y\n\0", 5), 0);
+
+  // The stored lengths reach past a zero byte; NULL has none.
+  EXPECT_EQ(nulls->nameLength, 0u);
+  EXPECT_EQ(nulls->textLength, 0u);
+  EXPECT_EQ(numbers->nameLength, 2u);
+  EXPECT_EQ(numbers->modifiedLength, 19u);
+  EXPECT_EQ(bytes->groupPathLength, 3u);
+  EXPECT_EQ(bytes->textLength, 3u);
+  EXPECT_EQ(list->entries[3]->textLength, 4u);
+  EXPECT_EQ(list->entries[3]->nameLength, 0u);
 }
 
 TEST(LibraryReaderTest, OpensARelativeNameThatLooksLikeAUri) {

@@ -21,15 +21,21 @@ extern "C" {
 
 /* One function. The layout is binding: callers read the fields in place. */
 typedef struct FuncEntry {
-  void* reserved0;       /* 0: not read by callers */
-  double timeStamp;      /* 8: local time, days since 1899-12-30 00:00 */
-  const char* name;      /* 16 */
-  int64_t position;      /* 24: the row's position, which orders the list */
-  const char* modified;  /* 32: the modified value as stored; null for NULL */
-  char reserved40[40];   /* 40: not read by callers */
-  const char* text;      /* 80: the source text */
-  void* reserved88;      /* 88: not read by callers */
-  const char* groupPath; /* 96: group names separated by ';' */
+  void* reserved0;      /* 0: not read by callers */
+  double timeStamp;     /* 8: local time, days since 1899-12-30 00:00 */
+  const char* name;     /* 16 */
+  int64_t position;     /* 24: the row's position, which orders the list */
+  const char* modified; /* 32: the modified value as stored; null for NULL */
+  /* 40: the stored lengths of name, text, groupPath and modified in bytes,
+   * zero bytes included: a text's bytes after a zero byte are there too. */
+  uint64_t nameLength;      /* 40 */
+  uint64_t textLength;      /* 48 */
+  uint64_t groupPathLength; /* 56 */
+  uint64_t modifiedLength;  /* 64 */
+  char reserved72[8];       /* 72: not read by callers */
+  const char* text;         /* 80: the source text */
+  void* reserved88;         /* 88: not read by callers */
+  const char* groupPath;    /* 96: group names separated by ';' */
 } FuncEntry;
 
 typedef struct FuncList {
@@ -47,6 +53,8 @@ FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, timeStamp) == 8, "FuncEntry.timeStamp")
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, name) == 16, "FuncEntry.name");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, position) == 24, "FuncEntry.position");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, modified) == 32, "FuncEntry.modified");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, nameLength) == 40, "FuncEntry.nameLength");
+FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, modifiedLength) == 64, "FuncEntry.modifiedLength");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, text) == 80, "FuncEntry.text");
 FUNCDLL_LAYOUT_CHECK(offsetof(FuncEntry, groupPath) == 96, "FuncEntry.groupPath");
 FUNCDLL_LAYOUT_CHECK(sizeof(double) == 8 && sizeof(void*) == 8, "64-bit layout");
