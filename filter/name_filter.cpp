@@ -25,7 +25,14 @@ struct NameFilter::Compiled {
 };
 
 NameFilter::NameFilter(const std::string& namePattern) : compiled_(std::make_unique<Compiled>()) {
-  if (regcomp(&compiled_->pattern, namePattern.c_str(), kCompileFlags) != 0) compiled_.reset();
+  const int code = regcomp(&compiled_->pattern, namePattern.c_str(), kCompileFlags);
+  if (code == 0) return;
+  char message[256];
+  regerror(code, &compiled_->pattern, message, sizeof message);
+  compileError_ = message;
+  // PCRE2 pads the offset it names with blanks.
+  compileError_.erase(compileError_.find_last_not_of(' ') + 1);
+  compiled_.reset();
 }
 
 NameFilter::~NameFilter() {

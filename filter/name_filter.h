@@ -35,11 +35,16 @@ class NameFilter {
   };
   Match matchName(const char* name) const;
 
+  // Empty when the pattern compiled; otherwise the library's own words for
+  // why not (regerror), for a program that reports a bad pattern.
+  const std::string& compileError() const noexcept { return compileError_; }
+
  private:
   // The library's record stays out of this header: its names clash with
   // those of the C library's own regex header.
   struct Compiled;
   std::unique_ptr<Compiled> compiled_;  // null when the pattern did not compile
+  std::string compileError_;
 };
 
 }  // namespace quill

@@ -51,6 +51,15 @@ TEST(NameFilter, MatchLimitIsToldFromNoMatch) {
   EXPECT_FALSE(NameFilter("(").matchName("(").matchFailed) << "a pattern that did not compile says nothing";
 }
 
+// A pattern that does not compile carries the library's reason; one that
+// compiles carries none.
+TEST(NameFilter, TellsWhyAPatternDidNotCompile) {
+  EXPECT_EQ(NameFilter("calc").compileError(), "");
+  for (const char* pattern : {"**", "(", "[a"}) {
+    EXPECT_NE(NameFilter(pattern).compileError(), "") << pattern;
+  }
+}
+
 TEST(NameFilter, NullNameIsEmpty) { EXPECT_TRUE(NameFilter("^$").matchesNamePattern(nullptr)); }
 
 TEST(NameFilter, OnlyEmptyAndLoneStarSelectEverything) {
