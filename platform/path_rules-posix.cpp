@@ -109,4 +109,10 @@ bool PathContainment::contains(const std::string& path) const {
   return liesBelow(normalizePath(path, currentDir_), base_);
 }
 
+std::optional<std::string> PathContainment::relativeBelow(const std::string& path) const {
+  const std::string normalized = normalizePath(withPlatformSeparators(path), currentDir_);
+  if (!liesBelow(normalized, base_)) return std::nullopt;
+  return normalized.substr(base_ == "/" ? 1 : base_.size() + 1);
+}
+
 }  // namespace quill::platform

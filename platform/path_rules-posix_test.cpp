@@ -50,5 +50,29 @@ TEST(PathRules, ContainmentComparesLevelByLevel) {
   }
 }
 
+// The relative path is what the file system holds: levels resolved, one
+// "/" between them; a path outside gives nothing.
+TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
+  const struct {
+    const char* pathName;
+    const char* path;
+    const char* relative;  // null: not inside
+  } cases[] = {
+      {"out", "out/Tools/../Calc.qef", "Calc.qef"},
+      {"out/", "out//Math/./Calc.qef", "Math/Calc.qef"},
+      {"/w/out", "/w/out/a\\b.qef", "a/b.qef"},
+      {"out", "out/../b.qef", nullptr},
+      {"/", "//x/y.qef", "x/y.qef"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> relative = PathContainment(c.pathName, "/w").relativeBelow(c.path);
+    if (c.relative == nullptr) {
+      EXPECT_FALSE(relative) << c.path;
+    } else {
+      EXPECT_EQ(relative.value_or("(none)"), c.relative) << c.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::platform

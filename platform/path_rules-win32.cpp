@@ -89,4 +89,9 @@ bool PathContainment::contains(const std::string& path) const {
   return full.size() > wideBase_.size() && equalIgnoringCase(full.data(), wideBase_.data(), wideBase_.size());
 }
 
+std::optional<std::string> PathContainment::relativeBelow(const std::string& path) const {
+  if (!contains(path)) return std::nullopt;
+  return toNarrow(fullPath(path).substr(wideBase_.size()));
+}
+
 }  // namespace quill::platform

@@ -63,5 +63,26 @@ TEST(PathRules, ContainmentResolvesAsTheSystemDoesAndIgnoresCase) {
   }
 }
 
+TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
+  selectCodePage();
+  const struct {
+    const char* pathName;
+    const char* path;
+    const char* relative;  // null: not inside
+  } cases[] = {
+      {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", "Calc.qef"},
+      {"C:\\out\\", "C:\\out\\\\Math/Calc.qef", "Math\\Calc.qef"},
+      {"C:\\out", "C:\\out\\..\\Calc.qef", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> relative = PathContainment(c.pathName).relativeBelow(c.path);
+    if (c.relative == nullptr) {
+      EXPECT_FALSE(relative) << c.path;
+    } else {
+      EXPECT_EQ(relative.value_or("(none)"), c.relative) << c.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::platform

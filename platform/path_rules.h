@@ -4,6 +4,7 @@
 // per platform; paths are 8-bit text in the code page.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ class PathContainment {
   // relative paths itself and takes no currentDir.
   explicit PathContainment(std::string pathName, std::string currentDir = std::string());
   bool contains(const std::string& path) const;
+  // The path as the system resolves it (as contains does), relative to
+  // PathName with the system's separator between levels ("Tools/../Calc.qef"
+  // below PathName is "Calc.qef"); nothing when it is not inside.
+  std::optional<std::string> relativeBelow(const std::string& path) const;
 
  private:
   std::string pathName_;    // POSIX: with its separators as "/"
