@@ -2,6 +2,7 @@
 // group sub-directories (with "d"), the function name and ".qef".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ class TargetPathComposer {
   // Never fails: an entry whose path would leave PathName comes back with
   // contained false.
   TargetPath composeTargetPath(const FuncEntry& entry);
+
+  // A composed path that stays inside PathName, relative to it as the
+  // system resolves it (platform::PathContainment::relativeBelow); nothing
+  // for one that leaves it.
+  std::optional<std::string> relativeToPathName(const std::string& path) const {
+    return containment_.relativeBelow(path);
+  }
 
  private:
   std::string pathName_;

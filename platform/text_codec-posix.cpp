@@ -129,4 +129,16 @@ DecodedChar decodeFirstChar(std::string_view text, CharSet) noexcept {
   return {used, true, static_cast<char32_t>(c)};
 }
 
+std::optional<std::string> toUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const wchar_t c : toWide(text)) {
+    // Only a byte that forms no character becomes one of these: mbrtowc
+    // never gives a surrogate.
+    if (c >= 0xDC00 && c <= 0xDCFF) return std::nullopt;
+    appendUtf8(utf8, static_cast<char32_t>(c));
+  }
+  return utf8;
+}
+
 }  // namespace quill::platform

@@ -50,6 +50,15 @@ TEST(TextCodec, UnrepresentableCharacterBecomesQuestionMark) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
 }
 
+// UTF-8 in, UTF-8 out; a byte that forms no character makes the text one
+// that does not convert.
+TEST_F(TextCodecUtf8, ConvertsToUtf8OnlyWhatFormsCharacters) {
+  EXPECT_EQ(toUtf8("I\xEF\xBC\x8FO").value_or("(none)"), "I\xEF\xBC\x8FO");
+  EXPECT_EQ(toUtf8(std::string("a\0b", 3)).value_or("(none)"), std::string("a\0b", 3));
+  EXPECT_EQ(toUtf8("\xF0\x9F\x98\x80").value_or("(none)"), "\xF0\x9F\x98\x80");
+  for (const char* bytes : {"\x80", "a\xC3", "\xED\xB2\x80"}) EXPECT_FALSE(toUtf8(bytes)) << bytes;
+}
+
 TEST(TextCodec, CaseMappingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(asciiUpper("yes, \xC3\xA9 all"), "YES, \xC3\xA9 ALL");
   EXPECT_EQ(asciiLower("/DO \xC3\x89"), "/do \xC3\x89");
@@ -141,6 +150,8 @@ TEST_F(EscapeControlChars, Latin1) {
       {"single-byte C1 controls", "\x80\x9b[2J\x9f", "\\200\\233[2J\\237"},
       {"letters above them stay", "\xa0\xe9\xff", "\xa0\xe9\xff"},
   });
+  // Every byte is a character of Latin-1: each converts to UTF-8.
+  EXPECT_EQ(toUtf8("\xe9\xff").value_or("(none)"), "\xC3\xA9\xC3\xBF");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,15 @@ std::string utf8Of(std::wstring_view text);
 // standard error in (std_streams.h, toReportCodePage): the OEM code page on
 // Windows, the code page itself elsewhere.
 enum class CharSet { kCodePage, kReport };
+
+// The text converted from the code page to UTF-8; nothing when some of
+// its bytes form no character of the code page (POSIX systems: the bytes
+// that toWide keeps as U+DC00 + byte; Windows: what MultiByteToWideChar
+// refuses with MB_ERR_INVALID_CHARS).
+std::optional<std::string> toUtf8(std::string_view text);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void appendUtf8(std::string& utf8, char32_t c);
 
 // True when every byte below 0x80 is the ASCII character of that value and
 // never begins a longer one, as in every code page but stateful ones.
