@@ -105,6 +105,11 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool pathExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 OutputFile::~OutputFile() { closeQuietly(); }
 
 void OutputFile::closeQuietly() noexcept {

@@ -89,6 +89,10 @@ bool isRegularFile(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+bool pathExists(const std::string& path) {
+  return ::GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 OutputFile::~OutputFile() { closeQuietly(); }
 
 void OutputFile::closeQuietly() noexcept {

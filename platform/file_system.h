@@ -24,6 +24,10 @@ DirectoryStatus makeDirectory(const std::string& path);
 // Windows: anything but a directory or a device).
 bool isRegularFile(const std::string& path);
 
+// True when anything stands at the path (a file, a directory, a link,
+// even a dangling one); false when nothing does or it cannot be told.
+bool pathExists(const std::string& path);
+
 // An open file that the caller writes and closes.
 class OutputFile {
  public:

@@ -1,0 +1,94 @@
+#include "quill/command_line.h"
+
+#include <string_view>
+
+namespace quill::cli {
+namespace {
+
+const OptionSpec& findLong(std::string_view name, const std::vector<OptionSpec>& specs) {
+  const OptionSpec* prefixed = nullptr;
+  int prefixMatches = 0;
+  for (const OptionSpec& spec : specs) {
+    const std::string_view longName = spec.longName;
+    if (longName == name) return spec;
+    if (longName.substr(0, name.size()) == name) {
+      prefixed = &spec;
+      ++prefixMatches;
+    }
+  }
+  if (prefixMatches == 1) return *prefixed;
+  if (prefixMatches > 1) throw UsageError("option '--" + std::string(name) + "' is ambiguous");
+  throw UsageError("unrecognized option '--" + std::string(name) + "'");
+}
+
+const OptionSpec& findShort(char name, const std::vector<OptionSpec>& specs) {
+  for (const OptionSpec& spec : specs)
+    if (spec.shortName == name && name != '\0') return spec;
+  throw UsageError(std::string("invalid option -- '") + name + "'");
+}
+
+}  // namespace
+
+bool ParsedArguments::has(const std::string& longName) const {
+  for (const auto& option : options)
+    if (option.first == longName) return true;
+  return false;
+}
+
+std::string ParsedArguments::value(const std::string& longName) const {
+  std::string found;
+  for (const auto& option : options)
+    if (option.first == longName) found = option.second;
+  return found;
+}
+
+ParsedArguments parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+  ParsedArguments parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      parsed.operands.push_back(arg);
+    } else if (arg[1] == '-') {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const OptionSpec& spec = findLong(name, specs);
+      const std::string shown = std::string("--") + spec.longName;
+      if (!spec.takesValue && equals != std::string::npos)
+        throw UsageError("option '" + shown + "' doesn't allow an argument");
+      std::string value;
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (spec.takesValue) {
+        if (++i == args.size()) throw UsageError("option '" + shown + "' requires an argument");
+        value = args[i];
+      }
+      parsed.options.emplace_back(spec.longName, value);
+    } else {
+      // Bundled short options; one that takes a value takes the rest of
+      // the argument, or the next argument.
+      for (size_t k = 1; k < arg.size(); ++k) {
+        const OptionSpec& spec = findShort(arg[k], specs);
+        std::string value;
+        if (spec.takesValue) {
+          if (k + 1 < arg.size()) {
+            value = arg.substr(k + 1);
+          } else if (++i == args.size()) {
+            throw UsageError(std::string("option requires an argument -- '") + arg[k] + "'");
+          } else {
+            value = args[i];
+          }
+          parsed.options.emplace_back(spec.longName, value);
+          break;
+        }
+        parsed.options.emplace_back(spec.longName, value);
+      }
+    }
+  }
+  return parsed;
+}
+
+}  // namespace quill::cli

@@ -1,0 +1,11 @@
+#include "quill/command.h"
+
+namespace quill::cli {
+
+const std::vector<const Command*>& allCommands() {
+  static const std::vector<const Command*> commands = {&lsCommand(), &catCommand(), &dumpCommand(),
+                                                       &diffCommand(), &checkCommand()};
+  return commands;
+}
+
+}  // namespace quill::cli

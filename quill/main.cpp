@@ -1,0 +1,49 @@
+// quill: looks at a function library and compares it with a tree of
+// ".qef" files, without changing either.
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/fault_handling.h"
+#include "platform/local_time.h"
+#include "platform/text_codec.h"
+#include "quill/program.h"
+
+namespace {
+
+// A fault is a fault of quill's own; it ends the run as trouble, with a
+// line that says so, not with the system's crash.
+void reportFault(const char* kind, const void*, const char* message) {
+  quill::platform::salvagePendingOut();
+  quill::platform::writeErr("quill: ");
+  quill::platform::writeErr(kind);
+  quill::platform::writeErr(": ");
+  quill::platform::writeErr(message);
+  quill::platform::writeErr(quill::platform::kLineBreak);
+  quill::platform::exitNow(2);
+}
+
+void prepareRun() {
+  quill::platform::installFaultHandlers(reportFault);
+  quill::platform::initConsole();
+  quill::platform::selectCodePage();
+  quill::platform::pinLocalTimeZone();
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line comes as UTF-16; quill takes its arguments as 8-bit
+// text in the ANSI code page, converted with no flags, as quillsep does.
+int wmain(int argc, wchar_t** argv) {
+  prepareRun();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(quill::platform::toNarrow(argv[i]));
+  return quill::cli::runQuill(args);
+}
+#else
+int main(int argc, char** argv) {
+  prepareRun();
+  return quill::cli::runQuill(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,0 +1,196 @@
+// quill's command line: usage, help and version, and each kind of trouble
+// ending with a message and exit status 2, a library quillsep refuses
+// refused with the component's same words.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/case_table.h"
+#include "tests/e2e/library_file.h"
+#include "tests/e2e/quill_support.h"
+#include "tests/e2e/target_platform.h"
+#include "tests/e2e/tree_snapshot.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::e2e {
+namespace {
+
+using test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string err;  // the whole of standard error, Linux form
+};
+QUILL_PRINTS_AS_ITS_WHAT(UsageCase)
+
+class QuillUsage : public ::testing::TestWithParam<UsageCase> {};
+
+// The message names the problem and the usage line follows; nothing goes
+// to standard output and the library is never opened (lib.qfl is a
+// directory here).
+TEST_P(QuillUsage, NamesTheProblemThenTheUsageAndExitsWith2) {
+  const TempDir work;
+  std::filesystem::create_directory(work / "lib.qfl");
+  const RunResult run = runQuill(GetParam().args, {.cwd = work.path()});
+  EXPECT_EQ(run.exitStatus, 2) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, withLineBreaks(GetParam().err));
+}
+
+const char* const kProgramUsage = "Usage: quill COMMAND [OPTION...] ARGUMENT...\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, QuillUsage,
+    ::testing::ValuesIn(std::vector<UsageCase>{
+        {"no command", {}, std::string("quill: missing command\n") + kProgramUsage},
+        {"an unknown command",
+         {"frob", "lib.qfl"},
+         std::string("quill: unknown command 'frob'\n") + kProgramUsage},
+        {"an unknown program option",
+         {"--frob"},
+         std::string("quill: unrecognized option '--frob'\n") + kProgramUsage},
+        {"too few operands", {"ls"}, "quill: missing operand\nUsage: quill ls [--json] LIBRARY [PATTERN]\n"},
+        {"too many operands",
+         {"ls", "lib.qfl", "x", "y"},
+         "quill: extra operand 'y'\nUsage: quill ls [--json] LIBRARY [PATTERN]\n"},
+        {"an unknown long option",
+         {"cat", "--json", "lib.qfl", "x"},
+         "quill: unrecognized option '--json'\nUsage: quill cat LIBRARY NAME [GROUP]\n"},
+        {"an unknown short option",
+         {"diff", "-x", "lib.qfl", "out"},
+         "quill: invalid option -- 'x'\n"
+         "Usage: quill diff [--flat] [--dates] [--patch] [-q|--quiet] LIBRARY DIR [PATTERN]\n"},
+        {"a value for an option that takes none",
+         {"diff", "--flat=yes", "lib.qfl", "out"},
+         "quill: option '--flat' doesn't allow an argument\n"
+         "Usage: quill diff [--flat] [--dates] [--patch] [-q|--quiet] LIBRARY DIR [PATTERN]\n"},
+        {"a missing option value",
+         {"check", "lib.qfl", "--system"},
+         "quill: option '--system' requires an argument\n"
+         "Usage: quill check [--system linux|windows] LIBRARY [PATTERN]\n"},
+        {"a system quill does not know",
+         {"check", "--system=mac", "lib.qfl"},
+         "quill: invalid argument 'mac' for '--system' (linux or windows)\n"
+         "Usage: quill check [--system linux|windows] LIBRARY [PATTERN]\n"},
+        {"help for an unknown command",
+         {"help", "frob"},
+         "quill: unknown command 'frob'\nUsage: quill help COMMAND\n"},
+    }),
+    CaseName());
+
+TEST(QuillHelp, PrintsUsageAndVersionOnStandardOutput) {
+  const struct {
+    std::vector<std::string> args;
+    std::string startsWith;
+  } cases[] = {
+      {{"--help"}, kProgramUsage},
+      {{"help"}, kProgramUsage},
+      {{"help", "diff"},
+       "Usage: quill diff [--flat] [--dates] [--patch] [-q|--quiet] LIBRARY DIR [PATTERN]\n"},
+      {{"check", "--help"}, "Usage: quill check [--system linux|windows] LIBRARY [PATTERN]\n"},
+      {{"ls", "--help", "no-such.qfl"}, "Usage: quill ls [--json] LIBRARY [PATTERN]\n"},
+      {{"--version"}, std::string("quill ") + quillVersion() + "\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = runQuill(c.args);
+    EXPECT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_THAT(run.out, StartsWith(withLineBreaks(c.startsWith))) << c.args[0];
+    EXPECT_EQ(run.err, "");
+  }
+  // Every command is in the general help.
+  const std::string help = runQuill({"--help"}).out;
+  for (const char* command : {"quill ls ", "quill cat ", "quill dump ", "quill diff ", "quill check "})
+    EXPECT_THAT(help, HasSubstr(command));
+  EXPECT_EQ(runQuill({"--version"}).out, withLineBreaks(std::string("quill ") + quillVersion() + "\n"));
+}
+
+// A pattern that does not compile is trouble, with regerror's words; a
+// pattern that compiles and matches nothing is no error.
+TEST(QuillPattern, ABadPatternIsTroubleAndAnEmptyMatchIsNot) {
+  const TempDir work;
+  writeLibrary(work / "lib.qfl", {function("Calc", "c")});
+  const RunOptions options{.cwd = work.path()};
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", "lib.qfl", "("},
+                                               {"check", "lib.qfl", "**"},
+                                               {"diff", "lib.qfl", "out", "[a"}}) {
+    const RunResult run = runQuill(args, options);
+    EXPECT_EQ(run.exitStatus, 2) << run.describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, StartsWith("quill: bad pattern: ")) << args[0];
+    EXPECT_THAT(run.err, HasSubstr(" at offset ")) << args[0];
+  }
+  const RunResult none = runQuill({"ls", "lib.qfl", "^nothing$"}, options);
+  EXPECT_EQ(none.exitStatus, 0) << none.describe();
+  EXPECT_EQ(none.out, "");
+}
+
+struct BrokenLibrary {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+};
+QUILL_PRINTS_AS_ITS_WHAT(BrokenLibrary)
+
+std::vector<BrokenLibrary> brokenLibraries() {
+  const auto withSchema = [](LibrarySchema schema) {
+    return [schema](const std::string& path) { writeLibrary(path, {function("Calc", "c")}, schema); };
+  };
+  LibrarySchema foreign, newer, noTable, noSource, view;
+  foreign.applicationId = 42;
+  newer.userVersion = 2;
+  noTable.withTable = false;
+  noSource.columns = {"position", "name", "group_path", "modified"};
+  view.withTable = false;
+  view.extraSql =
+      "CREATE VIEW functions AS SELECT 1 AS position, 'x' AS name, '' AS group_path, "
+      "NULL AS modified, 'y' AS source;";
+  return {
+      {"a missing file", [](const std::string&) {}},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"no database", [](const std::string& path) { writeFileBytes(path, "not a library\n"); }},
+      {"another application's database", withSchema(foreign)},
+      {"a newer version's library", withSchema(newer)},
+      {"no functions table", withSchema(noTable)},
+      {"a missing column", withSchema(noSource)},
+      {"a view in place of the table", withSchema(view)},
+      {"a malformed time stamp",
+       [](const std::string& path) {
+         writeLibrary(path, {function("Bad", "b", "", "2023-02-29 10:00:00")});
+       }},
+  };
+}
+
+class QuillBrokenLibrary : public ::testing::TestWithParam<BrokenLibrary> {};
+
+// Every command refuses the library with the message quillsep's report
+// gives (its second line), as quill's own line.
+TEST_P(QuillBrokenLibrary, IsRefusedWithQuillsepsWordsAndExitStatus2) {
+  const TempDir work;
+  GetParam().make(work / "broken.qfl");
+  const RunOptions options{.cwd = work.path()};
+  const RunResult quillsep = runQuillsep({"broken.qfl", "out"}, options);
+  ASSERT_EQ(quillsep.exitStatus, 1) << quillsep.describe();
+  const std::vector<std::string> report = outputLines(quillsep.err);
+  ASSERT_GE(report.size(), 2u) << quillsep.describe();
+  const std::string expected = withLineBreaks("quill: " + report[1] + "\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", "broken.qfl"},
+                                               {"ls", "--json", "broken.qfl"},
+                                               {"cat", "broken.qfl", "Calc"},
+                                               {"dump", "broken.qfl"},
+                                               {"diff", "broken.qfl", "out"},
+                                               {"check", "broken.qfl"}}) {
+    const RunResult run = runQuill(args, options);
+    EXPECT_EQ(run.exitStatus, 2) << run.describe();
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err, expected) << args[0];
+  }
+  EXPECT_FALSE(pathExists(work / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, QuillBrokenLibrary, ::testing::ValuesIn(brokenLibraries()), CaseName());
+
+}  // namespace
+}  // namespace quill::e2e
