@@ -89,7 +89,7 @@ const ExportCase kExportCases[] = {
     // On Linux the regular expressions are the system's own library.
     {"the regular expressions",
      "qelpcre.dll",
-     {"pcre2_regcomp", "pcre2_regexec", "pcre2_regfree"},
+     {"pcre2_regcomp", "pcre2_regerror", "pcre2_regexec", "pcre2_regfree"},
      OnlyOn{System::kWindows, "a regular expression library of the build's own"}},
 };
 
