@@ -1,9 +1,10 @@
 # The Debian package, made with CMake's own packaging: `cpack -G DEB` in a
 # build directory configured with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh
-# does both). It holds what `cmake --install` puts into the prefix: the two
-# programs, the component libraries in their private directory, the man
-# pages, and the copyright and changelog; the dependencies are read off the
-# binaries by dpkg-shlibdeps.
+# does both). It holds what `cmake --install` puts into the prefix: the three
+# programs (quillsep, quillpack, quill), the component libraries in their
+# private directory, the man pages, quill's bash completion, and the
+# copyright and changelog; the dependencies are read off the binaries by
+# dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME quillsep)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quillsep developers")
@@ -15,7 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "source file of its own, dated from the function, optionally in one\n"
     "directory per group and with a stored runtime object beside it, so that\n"
     "the functions can be kept in version control and edited as plain files.\n"
-    "quillpack turns such a tree back into a library.")
+    "quillpack turns such a tree back into a library. quill looks at a\n"
+    "library without extracting it (ls, cat, dump for git diff's textconv),\n"
+    "compares it with a tree (diff, with a patch that git apply takes) and\n"
+    "tells what a round trip through the tree would lose (check).")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

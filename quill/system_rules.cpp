@@ -1,5 +1,6 @@
 #include "quill/system_rules.h"
 
+#include <cstdint>
 #include <cwctype>
 
 #include "platform/text_codec.h"
@@ -12,7 +13,8 @@ constexpr size_t kLongestLevel = 255;
 // The level's length in UTF-16 code units, as Windows counts a name.
 size_t utf16Length(std::string_view level) {
   size_t units = 0;
-  for (const wchar_t c : platform::toWide(level)) units += static_cast<unsigned long>(c) > 0xFFFF ? 2 : 1;
+  // wchar_t is UTF-16 on Windows already, UTF-32 on Linux.
+  for (const wchar_t c : platform::toWide(level)) units += (static_cast<uint32_t>(c) >> 16) != 0 ? 2 : 1;
   return units;
 }
 

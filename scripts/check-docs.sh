@@ -7,7 +7,7 @@ prog=check-docs.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$quill_root"
 
-pages=(doc/quillsep.1 doc/quillpack.1)
+pages=(doc/quillsep.1 doc/quillpack.1 doc/quill.1)
 
 bash scripts/install-deps.sh --only mandoc groff-base
 for tool in mandoc groff; do
