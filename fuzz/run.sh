@@ -18,7 +18,7 @@ fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(dirname "$fuzz_dir")"
 tmp_root="${TMPDIR:-/tmp}"
 build_dir="${QUILLSEP_FUZZ_BUILD:-$source_dir/build-fuzz}"
-all_targets=(fuzz_target_path fuzz_modified_value fuzz_stm fuzz_library_loader)
+all_targets=(fuzz_target_path fuzz_modified_value fuzz_stm fuzz_library_loader fuzz_round_trip)
 read -r -a targets <<<"${QUILLSEP_FUZZ_TARGETS:-${all_targets[*]}}"
 
 prog=fuzz/run.sh

@@ -34,12 +34,11 @@ std::vector<PlannedFile> planExtraction(const std::vector<const Function*>& sele
     PlannedFile file;
     file.function = function;
     file.composed = target.path.substr(prefix);
-    if (!target.contained) {
-      file.refusal = "the path leaves the directory";
-    } else {
-      file.refusal = firstRefusal(file.composed);
-      if (file.refusal.empty()) file.path = composer.relativeToPathName(target.path).value_or(std::string());
-    }
+    // A level the system refuses says more than the containment test,
+    // which on Windows also fails for a device name (it resolves to one).
+    file.refusal = firstRefusal(file.composed);
+    if (file.refusal.empty() && !target.contained) file.refusal = "the path leaves the directory";
+    if (file.refusal.empty()) file.path = composer.relativeToPathName(target.path).value_or(std::string());
     plan.push_back(std::move(file));
   }
   return plan;

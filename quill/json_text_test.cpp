@@ -17,6 +17,9 @@ TEST(JsonText, EscapesWhatJsonStringsMayNotHold) {
 // In UTF-8, a text with a byte that begins no character keeps every byte
 // in the hexadecimal form.
 TEST(JsonText, WritesATextThatDoesNotConvertAsItsBytes) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the code page is the system's ANSI one; the end-to-end tests show it there";
+#endif
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   EXPECT_EQ(jsonText("Calc"), "\"Calc\"");
   EXPECT_EQ(jsonText("\xC8\xA5"), "\"\xC8\xA5\"");

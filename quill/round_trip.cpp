@@ -112,14 +112,6 @@ class RoundTrip {
   // system resolves them; false, with the finding, when quillsep cannot
   // write it there.
   bool resolve(const Function& f, std::vector<std::string>& levels) {
-    if (system_ == TargetSystem::kWindows && f.name.find('/') != std::string_view::npos) {
-      // quillsep makes the directories up to the last backslash only;
-      // Windows reads the "/" as one more level, which nobody makes.
-      add(f, "refused",
-          "Windows reads the \"/\" in the name as a directory that quillsep does not make: "
-          "it is not written");
-      return false;
-    }
     const std::string composed = subDirParts_.subDirPartOf(f.groupPath) + std::string(f.name) + ".qef";
     const std::vector<std::string> raw = splitLevels(composed);
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -139,6 +131,14 @@ class RoundTrip {
         return false;
       }
       levels.push_back(level);
+    }
+    if (system_ == TargetSystem::kWindows && f.name.find('/') != std::string_view::npos) {
+      // quillsep makes the directories up to the last backslash only;
+      // Windows reads the "/" as one more level, which nobody makes.
+      add(f, "refused",
+          "Windows reads the \"/\" in the name as a directory that quillsep does not make: "
+          "it is not written");
+      return false;
     }
     return true;
   }

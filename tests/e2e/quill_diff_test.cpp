@@ -105,8 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
          {},
          1,
          "C\tMath/Calc.qef\t1,3\n"},
+        // A backslash separates on both systems ("/" in a name does not
+        // on Windows).
         {"a path that leaves the directory",
-         {function("../Out", "x"), function("Main", "main\n")},
+         {function("..\\Out", "x"), function("Main", "main\n")},
          nothing,
          {},
          1,
