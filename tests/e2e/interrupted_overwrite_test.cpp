@@ -4,11 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +16,6 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace quill::e2e {
 namespace {
@@ -29,26 +26,17 @@ constexpr size_t kNewSize = 32u << 20;
 constexpr size_t kOldSize = 48u << 20;
 
 // Starts quillsep over the tree, answering "A" to the overwrite question.
-pid_t startOverwrite(const TempDir& dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (dir / "answer").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> command = launchCommand(quillsepPath(), {dir / "lib.qfl", dir / "out"});
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, command.front().c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("posix_spawn failed");
-  return pid;
+std::unique_ptr<ChildProcess> startOverwrite(const TempDir& dir) {
+  return startTargetProgram(quillsepPath(), {dir / "lib.qfl", dir / "out"},
+                            {.stdinMode = StdinMode::kPath,
+                             .stdinPath = dir / "answer",
+                             .stdoutMode = StdoutMode::kPath,
+                             .stdoutPath = "/dev/null"});
 }
 
-void killAndReap(pid_t pid) {
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+void killAndReap(ChildProcess& child) {
+  child.kill(SIGKILL);
+  child.wait(deadlineIn(std::chrono::seconds(30)));
 }
 
 // Empty when the file is the old text or a beginning of the new one.
@@ -80,13 +68,13 @@ TEST_F(InterruptedOverwrite, KilledAsTheNewTextBeginsToArrive) {
     resetTarget();
     const int watch = open(target_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(watch, 0);
-    const pid_t pid = startOverwrite(dir_);
+    const std::unique_ptr<ChildProcess> child = startOverwrite(dir_);
     // Kill the moment the first byte of the new text is in the file.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     char first = 'o';
     while ((pread(watch, &first, 1, 0) != 1 || first != 'n') && std::chrono::steady_clock::now() < deadline) {
     }
-    killAndReap(pid);
+    killAndReap(*child);
     close(watch);
     ASSERT_EQ(first, 'n') << "the new text never arrived";
     EXPECT_EQ(describeIfMixed(readFileBytes(target_)), "");
@@ -97,19 +85,17 @@ TEST_F(InterruptedOverwrite, KilledAtVaryingMoments) {
   // A whole run first, to spread the kills over its length.
   resetTarget();
   const auto start = std::chrono::steady_clock::now();
-  const pid_t whole = startOverwrite(dir_);
-  int status = 0;
-  ASSERT_EQ(waitpid(whole, &status, 0), whole);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const ChildProcess::Ending whole = startOverwrite(dir_)->wait(deadlineIn(std::chrono::seconds(120)));
+  ASSERT_EQ(whole.exitStatus, 0) << (whole.timedOut ? "timed out" : "");
   const auto length = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(readFileBytes(target_), std::string(kNewSize, 'n'));
 
   for (int eighth = 1; eighth < 8; ++eighth) {
     SCOPED_TRACE(std::to_string(eighth) + "/8 of a run");
     resetTarget();
-    const pid_t pid = startOverwrite(dir_);
+    const std::unique_ptr<ChildProcess> child = startOverwrite(dir_);
     std::this_thread::sleep_for(length * eighth / 8);
-    killAndReap(pid);
+    killAndReap(*child);
     EXPECT_EQ(describeIfMixed(readFileBytes(target_)), "");
   }
 }

@@ -1,12 +1,15 @@
-// Runs a program as a child process with a chosen argument list, standard
-// input, standard output, environment and working directory, and gives back
-// what it printed and how it ended.
+// Runs a program as a child process (child_process.h) with a chosen
+// argument list, standard input, standard output, environment and working
+// directory, and gives back what it printed and how it ended.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/e2e/child_process.h"
 
 namespace quill::e2e {
 
@@ -17,26 +20,11 @@ struct Exchange {
   std::string answer;
 };
 
-enum class StdinMode {
-  kBytes,   // `stdinBytes` are written, then the input ends (empty: at its end)
-  kPath,    // the file or directory at `stdinPath` is opened read-only
-  kClosed,  // descriptor 0 is closed altogether
-};
-
-enum class StdoutMode {
-  kCapture,     // a pipe that the runner reads
-  kPath,        // the file at `stdoutPath` (for example /dev/full)
-  kClosedPipe,  // a pipe whose read end was closed before the child starts
-  // A pseudo-terminal in raw mode, read like the pipe: the child's standard
-  // output is a terminal, and its bytes arrive as it wrote them ("\n" is
-  // not made "\r\n").
-  kTerminal,
-};
-
 struct RunOptions {
   std::string cwd{};                   // empty: the runner's own
   std::optional<std::string> argv0{};  // empty: the program path
-  StdinMode stdinMode = StdinMode::kBytes;
+  // kPipe: `stdinBytes` are written, then the input ends (empty: at its end).
+  StdinMode stdinMode = StdinMode::kPipe;
   std::string stdinBytes{};
   std::string stdinPath{};
   // Used in place of `stdinBytes` when not empty: answers are withheld until
@@ -68,9 +56,11 @@ struct RunResult {
 RunResult runProcess(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
-// Empty when a pseudo-terminal can be had for StdoutMode::kTerminal, else
-// the reason why not.
-std::string terminalUnavailableReason();
+// The setup of a child that runs as runProcess runs it: the working
+// directory, argv[0] and streams of `options`, and their environment
+// changes over the base environment. `stdinBytes`, `dialogue` and
+// `timeoutSeconds` are the caller's to apply (feed, readUntil, wait).
+ChildSetup childSetup(const RunOptions& options);
 
 // The programs under test, of the target's build (target_platform.h): the
 // Linux build of this tree, or quillsep.exe and quillpack.exe of the Windows
@@ -91,6 +81,14 @@ std::vector<std::string> launchCommand(const std::string& program, const std::ve
 // raises std::invalid_argument.
 RunResult runTargetProgram(const std::string& program, const std::vector<std::string>& args,
                            const RunOptions& options = {});
+
+// Starts a program of the target's build (or a copy of one) as
+// runTargetProgram does, with the working directory, streams and
+// environment of `options`, for a test that feeds it, reads it, kills it or
+// waits for it along the way.
+std::unique_ptr<ChildProcess> startTargetProgram(const std::string& program,
+                                                 const std::vector<std::string>& args,
+                                                 const RunOptions& options = {});
 
 RunResult runQuillsep(const std::vector<std::string>& args, const RunOptions& options = {});
 RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -11,13 +11,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/hostile_support.h"
@@ -61,6 +61,20 @@ void makeLibrary(const std::string& path, const std::string& sql) { Connection(p
 std::string libraryMessage(const RunResult& run) { return afterReportHead(run.err); }
 
 // The run must end by itself well before the runner's own limit.
+// Waits until the process sleeps in the kernel's wait for the other end of
+// a FIFO, so that the run meets a writer already waiting; gives up quietly
+// after ten seconds, or at once where the kernel does not say where a
+// process sleeps.
+void waitUntilBlockedOpeningFifo(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string where = pathExists(wchan) ? readFileBytes(wchan) : "";
+    if (where == "wait_for_partner" || where.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 RunResult runTimed(const std::vector<std::string>& args, RunOptions options, double* seconds) {
   options.timeoutSeconds = 60;
   const auto start = std::chrono::steady_clock::now();
@@ -276,12 +290,8 @@ TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
   ASSERT_EQ(mkfifo((dir / "lib.qfl").c_str(), 0600), 0);
   // A writer waits for a reader to come; whatever it has must reach the
   // reader that it was meant for.
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    const int fd = open((dir / "lib.qfl").c_str(), O_WRONLY);
-    _exit(fd >= 0 && write(fd, "payload", 7) == 7 ? 0 : 1);
-  }
+  ChildProcess writer("/bin/sh", {"-c", "printf payload > lib.qfl"}, childSetup({.cwd = dir.path()}));
+  waitUntilBlockedOpeningFifo(writer.pid());
   double seconds = 0;
   RunResult run = runTimed({"lib.qfl", "out"}, {.cwd = dir.path()}, &seconds);
   EXPECT_LT(seconds, 10.0);
@@ -289,16 +299,15 @@ TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
   EXPECT_EQ(libraryMessage(run), reportRest("Cannot open function library \"lib.qfl\": not a regular file"));
   EXPECT_FALSE(pathExists(dir / "out"));
 
-  int status = 0;
-  EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let in";
+  EXPECT_TRUE(writer.running()) << "the writer was let in";
   const int reader = open((dir / "lib.qfl").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   char received[16] = {};
   EXPECT_EQ(read(reader, received, sizeof received), 7);
   EXPECT_STREQ(received, "payload");
   close(reader);
-  ASSERT_EQ(waitpid(writer, &status, 0), writer);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const ChildProcess::Ending ending = writer.wait(deadlineIn(std::chrono::seconds(30)));
+  EXPECT_EQ(ending.exitStatus, 0) << writer.err();
 }
 
 TEST(SqliteFile, DevicesAndSocketsAreRefusedAtOnce) {

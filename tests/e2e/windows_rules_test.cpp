@@ -3,17 +3,15 @@
 // read-only file refuses to be replaced, a library another program holds
 // without sharing cannot be read, and the ANSI code page decides what a
 // group's characters become.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
@@ -21,8 +19,6 @@
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace quill::e2e {
 namespace {
@@ -126,44 +122,22 @@ TEST(WindowsRules, AReadOnlyFileAnsweredYesIsAWriteError) {
   }
 }
 
-// Starts hold_open.exe on the file and waits until it holds it.
+// Starts hold_open.exe on the file and waits until it holds it; it lets go
+// when its input ends.
 class FileHolder {
  public:
-  explicit FileHolder(const std::string& windowsPath) {
-    int in[2];
-    int out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string holder = windowsBuildDir() + "/tests/hold_open.exe";
-    const std::vector<std::string> command = launchCommand(holder, {windowsPath});
-    std::vector<char*> argv;
-    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    if (rc != 0) throw std::runtime_error("posix_spawn hold_open.exe");
-    char said[8] = {};
-    held_ = ::read(out[0], said, 4) == 4 && std::string(said, 4) == "held";
-    ::close(out[0]);
+  explicit FileHolder(const std::string& windowsPath)
+      : child_(startTargetProgram(windowsBuildDir() + "/tests/hold_open.exe", {windowsPath})) {
+    held_ = child_->readUntil("held", 0, deadlineIn(std::chrono::seconds(60))) != std::string::npos;
   }
   ~FileHolder() {
-    ::close(input_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    child_->endInput();
+    child_->wait(deadlineIn(std::chrono::seconds(60)));
   }
   bool held() const { return held_; }
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
+  std::unique_ptr<ChildProcess> child_;
   bool held_ = false;
 };
 
