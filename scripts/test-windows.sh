@@ -3,9 +3,9 @@
 # Tests the Windows build (default: build-windows, made by
 # scripts/build-windows.sh when it is not there) under wine: its unit tests
 # through ctest, in code page 1252 and in code page 936, its read-only cases
-# as an ordinary user, the smoke set, and the end-to-end tests, Linux
-# programs of the Linux build (default: build) that run the Windows
-# programs. The exit status is non-zero when anything fails.
+# as an ordinary user, and the end-to-end tests, a Linux program of the
+# Linux build (default: build) that runs the Windows programs. The exit
+# status is non-zero when anything fails.
 #
 # Changes on the machine, besides what scripts/build-windows.sh changes:
 # the wine prefix QUILL_WINEPREFIX (default: wineprefix/ in the cache,
@@ -29,7 +29,7 @@ bash scripts/build-windows.sh "$windows_dir"
 
 bash scripts/install-deps.sh
 configure "$linux_dir" -DQUILLSEP_TESTS=ON >/dev/null
-cmake --build "$linux_dir" --target windows_smoke_tests e2e_tests
+cmake --build "$linux_dir" --target e2e_tests
 
 # One wine server for every run, with its streams on /dev/null: the first
 # wine process would start one that inherits the caller's pipes, and a
@@ -66,9 +66,6 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "test-windows.sh: the read-only cases as an ordinary user"
   bash scripts/windows-test-as-user.sh "$windows_dir/tests/platform_tests.exe" --gtest_filter='*ReadOnly*' || status=1
 fi
-
-echo "test-windows.sh: the smoke set"
-QUILL_WINDOWS_BUILD="$(cd "$windows_dir" && pwd)" QUILL_WINE="$wine" "$linux_dir/tests/windows_smoke_tests" || status=1
 
 # The end-to-end tests of the Linux build, run against the Windows build:
 # the cases only Linux has are skipped, each with its reason.

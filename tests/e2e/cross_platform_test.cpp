@@ -161,5 +161,43 @@ TEST_F(CrossPlatform, BothBuildsGiveTheSameTree) {
   }
 }
 
+// The library of the README's own example, in code page 936, whose
+// look-alikes survive the way back to 8-bit text: the lines the Windows
+// build prints, and the tree the Linux build writes from it in UTF-8.
+TEST_F(CrossPlatform, ReadmeExampleInCodePage936GivesTheLinuxTree) {
+  TempDir dir;
+  FunctionRow readLine = function("ReadLine", "func ReadLine(s) return Stream.ReadLine(s) end\n", "I/O");
+  readLine.modified = null();
+  writeLibrary(
+      dir / "lib.qfl",
+      {function("Calc", "func Calc(a, b)\n    return a + b\nend\n", "Math", "2021-03-04 09:15:51.700"),
+       function("Sine", "func Sine(x) return Math.Sin(x) end\n", "Math;Trig", "2021-03-04T10:00:00"),
+       readLine});
+  const RunResult windows = runQuillsep({"lib.qfl", "out", "*", "/do"}, inLocale(dir, "zh_CN.UTF-8"));
+  EXPECT_EQ(windows.exitStatus, 0) << windows.describe();
+  // U+FF0F FULLWIDTH SOLIDUS is A3 AF in code page 936.
+  EXPECT_EQ(windows.out,
+            "Extract function: out\\Math\\Calc.qef\r\n"
+            "Extract function: out\\Math\\Trig\\Sine.qef\r\n"
+            "Extract function: out\\I\xA3\xAFO\\ReadLine.qef\r\n");
+  EXPECT_EQ(windows.err, "");
+
+  const RunResult onLinux =
+      runProcess(QUILL_LINUX_QUILLSEP, {"lib.qfl", "linux", "*", "/do"}, {.cwd = dir.path()});
+  ASSERT_EQ(onLinux.exitStatus, 0) << onLinux.describe();
+  const TreeSnapshot fromWindows = snapshotTree(dir / "out");
+  const TreeSnapshot fromLinux = snapshotTree(dir / "linux");
+  ASSERT_EQ(fromLinux.count("I\xEF\xBC\x8FO/ReadLine.qef.stm"), 1u);
+  EXPECT_THAT(treePaths(fromWindows), ElementsAreArray(treePaths(fromLinux)));
+  for (const auto& [path, node] : fromLinux) {
+    if (fromWindows.count(path) == 0 || node.isDirectory) continue;
+    EXPECT_EQ(fromWindows.at(path).bytes, node.bytes) << path;
+    // The function without a time stamp keeps the time of writing.
+    if (path.rfind("I\xEF\xBC\x8FO/", 0) != 0) {
+      EXPECT_EQ(fromWindows.at(path).mtime.tv_sec, node.mtime.tv_sec) << path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::e2e

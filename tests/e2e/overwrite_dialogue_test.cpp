@@ -85,6 +85,26 @@ TEST(OverwriteDialogue, EveryQuestionIsVisibleBeforeItsAnswerIsRead) {
   EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "new A");
 }
 
+// The standing answer "all", typed as a user of the system ends a line, and
+// sent only once the question is on the pipe.
+TEST(OverwriteDialogue, StandingAnswerInTheSystemsLineEndGoesForTheRestOfTheRun) {
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "new c", "Math"), function("Sum", "new s", "Math")});
+  const RunResult first = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
+  ASSERT_EQ(first.exitStatus, 0) << first.describe();
+  writeFileBytes(dir / "out/Math/Calc.qef", "old c");
+  writeFileBytes(dir / "out/Math/Sum.qef", "old s");
+  const std::string question = overwriteQuestion("out/Math/Calc.qef");
+  const RunResult second = runQuillsep(
+      {"lib.qfl", "out", "*", "/d"},
+      {.cwd = dir.path(), .dialogue = {{question, "a" + std::string(lineBreak())}}, .timeoutSeconds = 60});
+  EXPECT_FALSE(second.timedOut) << second.describe();
+  EXPECT_EQ(second.exitStatus, 0) << second.describe();
+  EXPECT_EQ(second.out, question + extracted("out/Math/Calc.qef") + extracted("out/Math/Sum.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/Math/Calc.qef"), "new c");
+  EXPECT_EQ(readFileBytes(dir / "out/Math/Sum.qef"), "new s");
+}
+
 // Both failure dialogues, each over the answers that go on and those that
 // stop; the entry after the failing one shows whether the run went on.
 TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
