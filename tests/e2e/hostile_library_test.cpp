@@ -540,7 +540,9 @@ TEST_P(HostileLibrary, EveryRowStaysInsidePathName) {
 
   std::vector<std::string> args = {"lib.qfl", "out"};
   args.insert(args.end(), c.tail.begin(), c.tail.end());
-  RunResult run = runQuillsep(args, {.cwd = cwd, .stdinBytes = c.answers, .timeoutSeconds = 60});
+  // A thousand levels take wine half a minute on a loaded machine; the limit
+  // only catches a hang.
+  RunResult run = runQuillsep(args, {.cwd = cwd, .stdinBytes = c.answers, .timeoutSeconds = 300});
 
   EXPECT_EQ(run.termSignal, 0) << run.describe();
   EXPECT_EQ(run.exitStatus, c.expected.exitStatus) << run.describe();
