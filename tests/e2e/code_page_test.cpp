@@ -10,6 +10,7 @@
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -19,36 +20,16 @@ namespace {
 
 using test::TempDir;
 
-// A zh_CN.GBK locale, made once: code page 936 on both systems (wine takes
-// the code page from the locale and keeps the names of files in GBK).
-class GbkLocale {
- public:
-  // Empty when the locale could be made, else why not.
-  static const std::string& skipReason() {
-    static const std::string reason = [] {
-      RunResult made =
-          runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "GBK", locales() / "zh_CN.GBK"});
-      return made.exitStatus != 0 || made.termSignal != 0
-                 ? "localedef cannot make zh_CN.GBK: " + made.describe()
-                 : std::string();
-    }();
-    return reason;
-  }
-  static RunOptions gbk(const TempDir& dir) {
-    return {.cwd = dir.path(), .env = {{"LOCPATH", locales().path()}, {"LC_ALL", "zh_CN.GBK"}}};
-  }
+// A zh_CN.GBK locale: code page 936 on both systems (wine takes the code
+// page from the locale and keeps the names of files in GBK).
+const MadeLocale& gbkLocale() { return madeLocale("zh_CN", "GBK"); }
 
- private:
-  static const TempDir& locales() {
-    static const TempDir dir;
-    return dir;
-  }
-};
+RunOptions gbk(const TempDir& dir) { return {.cwd = dir.path(), .env = gbkLocale().env}; }
 
 class CodePage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!GbkLocale::skipReason().empty()) GTEST_SKIP() << GbkLocale::skipReason();
+    if (!gbkLocale().unavailable.empty()) GTEST_SKIP() << gbkLocale().unavailable;
   }
 };
 
@@ -97,7 +78,7 @@ TEST_P(GbkNames, KeepTheirBytes) {
   QUILL_ONLY_ON(c.only);
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function(c.name, "body", c.groupPath)});
-  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, GbkLocale::gbk(dir));
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, gbk(dir));
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, extracted(c.path));
   EXPECT_EQ(run.err, "");
@@ -112,7 +93,7 @@ TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
   writeLibrary(dir / "lib.qfl", {function("Calc", "body",
                                           "\x81\x5c"
                                           "A;B")});
-  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, GbkLocale::gbk(dir));
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, gbk(dir));
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ::testing::ElementsAre("\x81\x5c"
                                                                            "A/",

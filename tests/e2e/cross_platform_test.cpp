@@ -16,6 +16,7 @@
 
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -66,29 +67,25 @@ struct Pairing {
 
 class CrossPlatform : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    locales_ = std::make_unique<TempDir>();
-    for (const auto& [input, charmap, name] :
-         {std::tuple{"zh_CN", "GBK", "zh_CN.GBK"}, std::tuple{"zh_CN", "UTF-8", "zh_CN.UTF-8"}}) {
-      const RunResult made = runProcess("/usr/bin/localedef", {"-i", input, "-f", charmap, *locales_ / name});
-      if (made.exitStatus != 0)
-        skipReason_ = std::string("localedef cannot make ") + name + ": " + made.describe();
-    }
-  }
-  static void TearDownTestSuite() { locales_.reset(); }
   void SetUp() override {
     QUILL_ONLY_ON(System::kWindows, "a Windows build to compare the Linux build with");
-    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+    for (const char* charmap : {"GBK", "UTF-8"}) {
+      const MadeLocale& locale = madeLocale("zh_CN", charmap);
+      if (!locale.unavailable.empty()) GTEST_SKIP() << locale.unavailable;
+    }
   }
 
+  // A run in the locale named ("zh_CN.GBK", "C.UTF-8"), made unless it is
+  // one of the C library's own; empty: the base environment's.
   static RunOptions inLocale(const TempDir& dir, const std::string& locale) {
     RunOptions options{.cwd = dir.path()};
-    if (!locale.empty()) options.env = {{"LOCPATH", locales_->path()}, {"LC_ALL", locale}};
+    if (locale.rfind("zh_CN.", 0) == 0) {
+      options.env = madeLocale("zh_CN", locale.substr(6)).env;
+    } else if (!locale.empty()) {
+      options.env = {{"LC_ALL", locale}};
+    }
     return options;
   }
-
-  static inline std::unique_ptr<TempDir> locales_;
-  static inline std::string skipReason_;
 };
 
 TEST_F(CrossPlatform, BothBuildsGiveTheSameTree) {

@@ -20,6 +20,7 @@
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -64,7 +65,7 @@ class FullDevice {
       if (!tmpfs_->mounted()) unavailable_ = tmpfs_->reason();
     } else {
       dir.makeDir("out");
-      unavailable_ = whyNoResourceLimits();
+      unavailable_ = resourceLimitsUnavailable();
     }
   }
 
@@ -181,8 +182,8 @@ struct UnwritableCase {
 
 TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
-  const std::string setpriv = setprivPath();
-  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root writes everywhere";
+  if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
+  const std::string& setpriv = setprivPath();
   auto readOnlyOut = [](const TempDir& dir) { chmod(dir.makeDir("out").c_str(), 0555); };
   const std::vector<UnwritableCase> cases = {
       {"a directory without write permission",
@@ -198,13 +199,6 @@ TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
        [](const TempDir& dir) { chmod(dir.makeDir("ro").c_str(), 0555); },
        dirFailure("ro/out/G/") + dirFailure("ro/out/")},
   };
-  {
-    // Once for all cases, so that none is left out after others ran.
-    TempDir dir;
-    chmod(dir.path().c_str(), 0777);
-    RunResult probe = runProcess(setpriv, asNobody(copyOfQuillsep(dir.makeDir("install")), {}));
-    if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
-  }
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;

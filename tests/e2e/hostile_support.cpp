@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/e2e/skip_probes.h"
+
 namespace quill::e2e {
 namespace {
 
@@ -75,11 +77,9 @@ bool isSanitizerBuild() {
 #endif
 }
 
-std::string whyNoResourceLimits() { return executable("/usr/bin/prlimit") ? "" : "prlimit is missing"; }
-
 LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFileBytes,
                                         const std::vector<std::string>& args, const RunOptions& options) {
-  if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
+  if (const std::string& why = resourceLimitsUnavailable(); !why.empty()) return {{}, why};
   // SIGXFSZ keeps its default action here: the tool itself must ignore it,
   // so that the write past the limit fails with EFBIG and is handled.
   std::vector<std::string> full = {"--fsize=" + std::to_string(maxFileBytes), "--"};
@@ -89,7 +89,7 @@ LimitedRun runQuillsepWithFileSizeLimit(const std::string& program, long maxFile
 
 LimitedRun runQuillsepWithAddressSpaceLimit(long maxBytes, const std::vector<std::string>& args,
                                             const RunOptions& options) {
-  if (std::string why = whyNoResourceLimits(); !why.empty()) return {{}, why};
+  if (const std::string& why = resourceLimitsUnavailable(); !why.empty()) return {{}, why};
   std::vector<std::string> full = {"--as=" + std::to_string(maxBytes), "--"};
   for (std::string& word : launchCommand(quillsepPath(), args)) full.push_back(std::move(word));
   return {runProcess("/usr/bin/prlimit", full, options), ""};

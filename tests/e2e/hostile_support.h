@@ -47,15 +47,12 @@ std::string describeChanges(const TreeSnapshot& before, const TreeSnapshot& afte
 // build, so address-space limits and memory figures do not apply.
 bool isSanitizerBuild();
 
-// Why quillsep cannot be run under the resource limits below here
-// ("prlimit is missing"); empty when it can.
-std::string whyNoResourceLimits();
-
 // Runs `program` (quillsep of the target's build, or a copy of it, started
 // as launchCommand starts it) with the largest file it may write limited to
 // `maxFileBytes` (prlimit --fsize), SIGXFSZ left at its default: a write
 // beyond the limit fails with EFBIG only because the tool ignores the
-// signal. Empty result with `skipped` set (to whyNoResourceLimits()) when
+// signal. Empty result with `skipped` set (to resourceLimitsUnavailable(),
+// skip_probes.h) when
 // prlimit is missing.
 struct LimitedRun {
   RunResult run;

@@ -16,6 +16,7 @@
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,7 +46,7 @@ void writeLibraryWithAddedColumns(const std::string& path, int rows, const std::
 // that a run that loads without bound ends for lack of memory instead of
 // taking the machine's.
 RunResult runCapped(const std::vector<std::string>& args, const RunOptions& options) {
-  if (targetSystem() == System::kLinux && !isSanitizerBuild() && whyNoResourceLimits().empty()) {
+  if (targetSystem() == System::kLinux && !isSanitizerBuild() && resourceLimitsUnavailable().empty()) {
     return runQuillsepWithAddressSpaceLimit(512 * kMiB, args, options).run;
   }
   return runQuillsep(args, options);

@@ -11,6 +11,7 @@
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -136,15 +137,13 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
 
 TEST(LibraryError, UnreadableFileEndsWithReport) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
-  std::string setpriv = setprivPath();
-  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root reads every file";
+  if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
+  const std::string& setpriv = setprivPath();
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   writeLibrary(dir / "lib.qfl", goodRows());
   chmod((dir / "lib.qfl").c_str(), 0);
   const std::string program = copyOfQuillsep(dir.makeDir("install"));
-  RunResult probe = runProcess(setpriv, asNobody(program, {}));
-  if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
   RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}), {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_EQ(run.out, "");

@@ -8,6 +8,7 @@
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -174,8 +175,8 @@ TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
 // before it is compared.
 TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
-  std::string setpriv = setprivPath();
-  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; root may write read-only files";
+  if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
+  const std::string& setpriv = setprivPath();
   for (const std::string existing : {"old", "new A"}) {
     SCOPED_TRACE("holding \"" + existing + "\"");
     TempDir dir;
@@ -189,10 +190,6 @@ TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
     chmod((dir / "out/A.qef").c_str(), 0444);
 
     const std::string program = copyOfQuillsep(dir.makeDir("install"));
-    RunResult probe = runProcess(setpriv, asNobody(program, {}));
-    if (probe.out != kUsage) {
-      GTEST_SKIP() << "quillsep cannot be run as user 65534 from here: " << probe.describe();
-    }
     RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}),
                                {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
     EXPECT_EQ(run.exitStatus, 0) << run.describe();

@@ -15,6 +15,7 @@
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -105,7 +106,7 @@ TEST(PackHostileTree, FileOverTheLimitOfATextIsRefusedByNameAndLimit) {
   writeFileBytes(work / "tree/huge.qef", "");
   std::filesystem::resize_file(work / "tree/huge.qef", 1'000'000'001);
   RunResult run;
-  if (targetSystem() == System::kLinux && !isSanitizerBuild() && whyNoResourceLimits().empty()) {
+  if (targetSystem() == System::kLinux && !isSanitizerBuild() && resourceLimitsUnavailable().empty()) {
     std::vector<std::string> command = {"--as=" + std::to_string(512L << 20), "--", quillpackPath(),
                                         "lib.qfl", "tree"};
     run = runProcess("/usr/bin/prlimit", command, {.cwd = work.path(), .timeoutSeconds = 60});

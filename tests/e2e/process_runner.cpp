@@ -143,13 +143,6 @@ RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& o
   return runTargetProgram(quillpackPath(), args, options);
 }
 
-std::string setprivPath() {
-  for (const char* candidate : {"/usr/bin/setpriv", "/bin/setpriv"}) {
-    if (access(candidate, X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 const char* const kComponentLibraries[4] = {"libfuncdll.so", "libqelkrnl.so", "libpubkrnl.so",
                                             "libqelutils.so"};
 

@@ -93,9 +93,8 @@ std::unique_ptr<ChildProcess> startTargetProgram(const std::string& program,
 RunResult runQuillsep(const std::vector<std::string>& args, const RunOptions& options = {});
 RunResult runQuillpack(const std::vector<std::string>& args, const RunOptions& options = {});
 
-// The path of setpriv when present, else empty; used to run a program as
-// the unprivileged user 65534.
-std::string setprivPath();
+// The arguments of setpriv (setprivPath(), skip_probes.h) that run
+// `program` with `args` as the unprivileged user 65534.
 std::vector<std::string> asNobody(const std::string& program, std::vector<std::string> args);
 
 // The component libraries that the Linux build of quillsep needs beside it;

@@ -15,6 +15,7 @@
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,7 +47,7 @@ TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
     GTEST_SKIP()
         << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
   }
-  if (const std::string why = whyNoResourceLimits(); !why.empty()) GTEST_SKIP() << why;
+  if (!resourceLimitsUnavailable().empty()) GTEST_SKIP() << resourceLimitsUnavailable();
   constexpr long kMiB = 1L << 20;
   const auto bigSource = [](const std::string& path) {
     writeLibrary(path, {function("Small", "s"), function("Big", std::string(64 * kMiB, 'b'))});

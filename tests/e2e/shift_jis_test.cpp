@@ -10,6 +10,7 @@
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -20,23 +21,9 @@ namespace {
 using test::TempDir;
 using ::testing::ElementsAreArray;
 
-// A ja_JP.SJIS locale, made once. localedef warns that the character set is
-// not ASCII-compatible (0x5C and 0x7E are other characters) and makes it all
-// the same.
-const TempDir& sjisLocales() {
-  static const TempDir dir;
-  return dir;
-}
-const std::string& sjisSkipReason() {
-  static const std::string reason = [] {
-    RunResult made = runProcess("/usr/bin/localedef", {"--no-warnings=ascii", "-i", "ja_JP", "-f",
-                                                       "SHIFT_JIS", sjisLocales() / "ja_JP.SJIS"});
-    return made.exitStatus != 0 || made.termSignal != 0
-               ? "localedef cannot make ja_JP.SJIS: " + made.describe()
-               : std::string();
-  }();
-  return reason;
-}
+// A ja_JP.SJIS locale. Its character set is not ASCII-compatible (0x5C and
+// 0x7E are other characters).
+const MadeLocale& sjisLocale() { return madeLocale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS"); }
 
 struct SjisCase {
   const char* what;
@@ -67,13 +54,11 @@ class ShiftJis : public ::testing::TestWithParam<SjisCase> {};
 TEST_P(ShiftJis, CompositionSeparatorsStaySeparators) {
   QUILL_ONLY_ON(System::kLinux,
                 "glibc's Shift_JIS, whose 0x5C is the yen sign (Windows' 932 has a backslash)");
-  if (!sjisSkipReason().empty()) GTEST_SKIP() << sjisSkipReason();
+  if (!sjisLocale().unavailable.empty()) GTEST_SKIP() << sjisLocale().unavailable;
   const SjisCase& c = GetParam();
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function(c.name, "src", c.groupPath)});
-  RunResult run =
-      runQuillsep({"lib.qfl", "out", "*", "/d"},
-                  {.cwd = dir.path(), .env = {{"LOCPATH", sjisLocales().path()}, {"LC_ALL", "ja_JP.SJIS"}}});
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .env = sjisLocale().env});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, extracted("out/" + c.tree.back()));

@@ -23,6 +23,7 @@
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -192,8 +193,8 @@ TEST(SqliteFile, LiveLogIsHonouredAndLeftAsItWas) {
 
 TEST(SqliteFile, LogLeftByACrashIsReadInADirectoryNoOneMayWrite) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
-  const std::string setpriv = setprivPath();
-  if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing; as root every directory is writable";
+  if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
+  const std::string& setpriv = setprivPath();
   TempDir dir;
   const std::string lib = dir.makeDir("lib");
   {
@@ -206,8 +207,6 @@ TEST(SqliteFile, LogLeftByACrashIsReadInADirectoryNoOneMayWrite) {
   }
   chmod(dir.path().c_str(), 0755);
   const std::string bin = copyOfQuillsep(dir.makeDir("install"));
-  RunResult probe = runProcess(setpriv, asNobody(bin, {}));
-  if (probe.out != kUsage) GTEST_SKIP() << "quillsep cannot run as user 65534: " << probe.describe();
   const std::string out = dir.makeDir("out");
   chmod(out.c_str(), 0777);
   chmod((lib + "/lib.qfl").c_str(), 0444);

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/tree_snapshot.h"
-#include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
 namespace {
@@ -71,14 +71,8 @@ const char* baseLocale() { return onWindows() ? "C.UTF-8" : "C"; }
 const LocaleSetting& lookAlikeCodePage() {
   static const LocaleSetting setting = [] {
     if (!onWindows()) return LocaleSetting{};
-    // Kept until the test program ends.
-    static const test::TempDir locales;
-    const RunResult made =
-        runProcess("/usr/bin/localedef", {"-i", "zh_CN", "-f", "UTF-8", locales / "zh_CN.UTF-8"});
-    if (made.exitStatus != 0 || made.termSignal != 0) {
-      return LocaleSetting{{}, "localedef cannot make zh_CN.UTF-8: " + made.describe()};
-    }
-    return LocaleSetting{{{"LOCPATH", locales.path()}, {"LC_ALL", "zh_CN.UTF-8"}}, ""};
+    const MadeLocale& locale = madeLocale("zh_CN", "UTF-8");
+    return LocaleSetting{locale.env, locale.unavailable};
   }();
   return setting;
 }

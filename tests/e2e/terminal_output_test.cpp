@@ -12,6 +12,7 @@
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/temp_dir.h"
@@ -65,8 +66,7 @@ class TerminalOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     QUILL_ONLY_ON(System::kLinux, "pseudo-terminals, and control bytes in file names");
-    const std::string reason = terminalUnavailableReason();
-    if (!reason.empty()) GTEST_SKIP() << "no pseudo-terminal: " << reason;
+    if (!terminalUnavailable().empty()) GTEST_SKIP() << terminalUnavailable();
   }
 
   // The output of the same run on a terminal and on a pipe.
