@@ -4,16 +4,15 @@
 // the first existing file and "Y" at every "Continue?") and quillpack's
 // packing. Positions aside, NULL read as the empty text.
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -102,6 +101,8 @@ void extract(const std::string& library, const std::string& out) {
   bool answeredO = false;
   for (;;) {
     const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    // libFuzzer's timer signal interrupts the wait now and then.
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     output.append(buffer, static_cast<size_t>(n));
     // quillsep flushes its output before it reads an answer.

@@ -14,7 +14,7 @@ std::string firstRefusal(const std::string& composed) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
     if (level.empty() || level == "." || level == "..") continue;
-    const std::string refusal = levelRefusal(level, i + 1 == levels.size(), runningSystem());
+    std::string refusal = levelRefusal(level, i + 1 == levels.size(), runningSystem());
     if (!refusal.empty()) return refusal;
   }
   return std::string();

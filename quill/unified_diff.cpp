@@ -8,8 +8,10 @@ namespace {
 
 constexpr long kContext = 3;
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+using Lines = std::vector<std::string_view>;
+
+Lines splitLines(std::string_view text) {
+  Lines lines;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const size_t length = end == std::string_view::npos ? text.size() : end + 1;
@@ -21,55 +23,50 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 enum class Op { kKeep, kDelete, kInsert };
 
-// The shortest edit script (Myers' O(ND) algorithm), as one operation a line.
-std::vector<Op> editScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+// For each round d of the search, what the round before left, for the
+// diagonals -d to d (index k + d is diagonal k): O(D^2) in all.
+using Trace = std::vector<std::vector<long>>;
+
+// Myers' O(ND) search for the shortest edit script: the trace of its
+// rounds, the last one being the round that reached the end.
+Trace searchEdits(const Lines& a, const Lines& b) {
   const long n = static_cast<long>(a.size());
   const long m = static_cast<long>(b.size());
   const long offset = n + m + 1;
   std::vector<long> v(static_cast<size_t>(2 * offset + 1), 0);
-  std::vector<std::vector<long>> trace;
-  long finalD = 0;
+  Trace trace;
   for (long d = 0; d <= n + m; ++d) {
-    // What the round before left, for diagonals -d to d: O(D^2) in all.
     trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
-    bool done = false;
     for (long k = -d; k <= d; k += 2) {
-      long x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
-                                                                              : v[offset + k - 1] + 1;
+      const bool down = k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1]);
+      long x = down ? v[offset + k + 1] : v[offset + k - 1] + 1;
       long y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
       v[offset + k] = x;
-      if (x >= n && y >= m) {
-        done = true;
-        break;
-      }
-    }
-    if (done) {
-      finalD = d;
-      break;
+      if (x >= n && y >= m) return trace;
     }
   }
-  // Walk back through the trace from the end.
+  return trace;
+}
+
+// The edit script, one operation a line, walked back from the end
+// through the trace.
+std::vector<Op> editScript(const Lines& a, const Lines& b) {
+  const Trace trace = searchEdits(a, b);
   std::vector<Op> ops;
-  long x = n, y = m;
-  for (long d = finalD; d > 0; --d) {
-    const std::vector<long>& vd = trace[d];  // index k + d is diagonal k
+  long x = static_cast<long>(a.size()), y = static_cast<long>(b.size());
+  for (long d = static_cast<long>(trace.size()) - 1; d > 0; --d) {
+    const std::vector<long>& vd = trace[d];
     const long k = x - y;
     const bool down = k == -d || (k != d && vd[k - 1 + d] < vd[k + 1 + d]);
     const long prevK = down ? k + 1 : k - 1;
     const long prevX = vd[prevK + d];
     const long prevY = prevX - prevK;
-    while (x > prevX && y > prevY) {
-      ops.push_back(Op::kKeep);
-      --x, --y;
-    }
+    for (; x > prevX && y > prevY; --x, --y) ops.push_back(Op::kKeep);
     ops.push_back(down ? Op::kInsert : Op::kDelete);
     x = prevX, y = prevY;
   }
-  while (x > 0 && y > 0) {
-    ops.push_back(Op::kKeep);
-    --x, --y;
-  }
+  for (; x > 0 && y > 0; --x, --y) ops.push_back(Op::kKeep);
   std::reverse(ops.begin(), ops.end());
   return ops;
 }

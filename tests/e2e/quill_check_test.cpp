@@ -42,108 +42,107 @@ struct CheckCase {
 };
 QUILL_PRINTS_AS_ITS_WHAT(CheckCase)
 
-std::vector<CheckCase> checkCases() {
-  return {
-      {"a time stamp with a fraction",
-       {function("Sine", "s", "Math", "2021-03-04 09:15:50.250")},
-       {},
-       "1\ttime\tMath\tSine\trounded to two seconds: comes back as 2021-03-04 09:15:50\n"},
-      {"a time stamp with odd seconds and a T",
-       {function("Sine", "s", "", "2021-03-04T09:15:51")},
-       {},
-       "1\ttime\t\tSine\trounded to two seconds: comes back as 2021-03-04 09:15:50\n"},
-      {"no time stamp",
-       {withModified(function("Main", "m"), null())},
-       {},
-       "1\tundated\t\tMain\tno time stamp: left undated, it comes back as the time of the extraction\n"},
-      {"a time stamp before 1980",
-       {function("Old", "o", "", "1979-12-31 23:59:58")},
-       {},
-       "1\tundated\t\tOld\ta time stamp no file date can hold: left undated, it comes back as the time of "
-       "the extraction\n"},
-      {"a zero byte in the source",
-       {withSource(function("Cut", ""), text(std::string("ab\0cd", 5)))},
-       {},
-       "1\tzero\t\tCut\tthe source ends at its zero byte: 2 of 5 bytes come back\n"},
-      {"a name holding a separator",
-       {function("A\\B", "x", "G")},
-       {},
-       "1\tseparator\tG\tA\\B\tthe name holds a directory separator: comes back as \"B\" in group \"G;A\"\n"},
-      {"a name holding a slash",
-       {function("A/B", "x", "G")},
-       {},
-       "1\tseparator\tG\tA/B\tthe name holds a directory separator: comes back as \"B\" in group \"G;A\"\n",
-       OnlyOn{System::kLinux, "the slash as quillsep's separator"}},
-      {"a group holding a backslash",
-       {function("F", "x", "A\\B")},
-       {},
-       "1\tseparator\tA\\B\tF\ta group holds a directory separator: comes back as \"F\" in group \"A;B\"\n"},
-      {"empty groups",
-       {function("F", "x", "G;;H;")},
-       {},
-       "1\tempty-group\tG;;H;\tF\tthe group path has empty groups: comes back as \"F\" in group \"G;H\"\n"},
-      {"a group the file system resolves",
-       {function("F", "x", "Tools;..")},
-       {},
-       "1\tdot-group\tTools;..\tF\ta group is \".\" or \"..\", which the file system resolves: comes back as "
-       "\"F\" in group \"\"\n"},
-      {"a look-alike in a group",
-       {function("F", "x", "I\xEF\xBC\x8FO")},
-       {},
-       "1\tlook-alike\tI\xEF\xBC\x8FO\tF\ta group holds a look-alike itself: comes back as \"F\" in group "
-       "\"I/O\"\n",
-       OnlyOn{System::kLinux, "a code page holding the look-alikes"}},
-      {"two functions on one path",
-       {function("Calc", "one", "Math"), function("Calc", "two", "Math")},
-       {},
-       "2\tcollision\tMath\tCalc\tposition 1 writes the same file first: this one is not written\n"},
-      {"a file where a directory goes",
-       {function("B", "file", "A"), function("C", "x", "A;B.qef")},
-       {},
-       "2\tcollision\tA;B.qef\tC\tthe file of position 1 stands where its directory goes: it is not "
-       "written\n"},
-      {"names that differ in case only",
-       {function("Calc", "one"), function("CALC", "two")},
-       {},
-       "2\tcollision\t\tCALC\tposition 1 writes the same file first: this one is not written\n",
-       OnlyOn{System::kWindows, "names compared without regard to case"}},
-      {"names that differ in case only, judged for Windows",
-       {function("Calc", "one"), function("CALC", "two")},
-       {"--system", "windows"},
-       "2\tcollision\t\tCALC\tposition 1 writes the same file first: this one is not written\n"},
-      {"a path that leaves the directory",
-       {function("../Out", "x")},
-       {},
-       "1\trefused\t\t../Out\tthe path leaves the directory: quillsep does not write it\n"},
-      {"a name too long for Linux",
-       {function(std::string(252, 'n'), "x")},
-       {"--system=linux"},
-       "1\trefused\t\t" + std::string(252, 'n') + "\t\"" + std::string(252, 'n') +
-           ".qef\" is a name longer than 255 bytes: Linux cannot make it\n"},
-      {"a device name, judged for Windows",
-       {function("Con", "x"), function("F", "y", "LPT1.txt"), function("nul.txt", "z")},
-       {"--system", "windows"},
-       "1\trefused\t\tCon\t\"Con.qef\" is a device name on Windows: Windows cannot make it\n"
-       "2\trefused\tLPT1.txt\tF\t\"LPT1.txt\" is a device name on Windows: Windows cannot make it\n"
-       "3\trefused\t\tnul.txt\t\"nul.txt.qef\" is a device name on Windows: Windows cannot make it\n"},
-      {"characters Windows refuses, judged for Windows",
-       {function("Why?", "x"), function("F", "y", "Tools.")},
-       {"--system", "windows"},
-       "1\trefused\t\tWhy?\t\"Why?.qef\" is a character Windows refuses in names: Windows cannot make it\n"
-       "2\trefused\tTools.\tF\t\"Tools.\" is a directory name ending in a dot or a space, which Windows "
-       "drops: "
-       "Windows cannot make it\n"},
-      {"positions that packing renumbers",
-       {at(1, function("Zed", "z")), at(2, function("Abc", "a"))},
-       {},
-       "-\tpositions\t\t\tpacking numbers the functions 1 to 2 in path order\n"},
-      {"positions with a gap",
-       {at(1, function("Abc", "a")), at(5, function("Zed", "z"))},
-       {},
-       "-\tpositions\t\t\tpacking numbers the functions 1 to 2 in path order\n"},
-      {"nothing lost", {function("Abc", "a"), function("Calc", "c", "Math")}, {}, ""},
-  };
-}
+// Each kind of finding by a small fixture.
+const std::vector<CheckCase> kCheckCases = {
+    {"a time stamp with a fraction",
+     {function("Sine", "s", "Math", "2021-03-04 09:15:50.250")},
+     {},
+     "1\ttime\tMath\tSine\trounded to two seconds: comes back as 2021-03-04 09:15:50\n"},
+    {"a time stamp with odd seconds and a T",
+     {function("Sine", "s", "", "2021-03-04T09:15:51")},
+     {},
+     "1\ttime\t\tSine\trounded to two seconds: comes back as 2021-03-04 09:15:50\n"},
+    {"no time stamp",
+     {withModified(function("Main", "m"), null())},
+     {},
+     "1\tundated\t\tMain\tno time stamp: left undated, it comes back as the time of the extraction\n"},
+    {"a time stamp before 1980",
+     {function("Old", "o", "", "1979-12-31 23:59:58")},
+     {},
+     "1\tundated\t\tOld\ta time stamp no file date can hold: left undated, it comes back as the time of "
+     "the extraction\n"},
+    {"a zero byte in the source",
+     {withSource(function("Cut", ""), text(std::string("ab\0cd", 5)))},
+     {},
+     "1\tzero\t\tCut\tthe source ends at its zero byte: 2 of 5 bytes come back\n"},
+    {"a name holding a separator",
+     {function("A\\B", "x", "G")},
+     {},
+     "1\tseparator\tG\tA\\B\tthe name holds a directory separator: comes back as \"B\" in group \"G;A\"\n"},
+    {"a name holding a slash",
+     {function("A/B", "x", "G")},
+     {},
+     "1\tseparator\tG\tA/B\tthe name holds a directory separator: comes back as \"B\" in group \"G;A\"\n",
+     OnlyOn{System::kLinux, "the slash as quillsep's separator"}},
+    {"a group holding a backslash",
+     {function("F", "x", "A\\B")},
+     {},
+     "1\tseparator\tA\\B\tF\ta group holds a directory separator: comes back as \"F\" in group \"A;B\"\n"},
+    {"empty groups",
+     {function("F", "x", "G;;H;")},
+     {},
+     "1\tempty-group\tG;;H;\tF\tthe group path has empty groups: comes back as \"F\" in group \"G;H\"\n"},
+    {"a group the file system resolves",
+     {function("F", "x", "Tools;..")},
+     {},
+     "1\tdot-group\tTools;..\tF\ta group is \".\" or \"..\", which the file system resolves: comes back as "
+     "\"F\" in group \"\"\n"},
+    {"a look-alike in a group",
+     {function("F", "x", "I\xEF\xBC\x8FO")},
+     {},
+     "1\tlook-alike\tI\xEF\xBC\x8FO\tF\ta group holds a look-alike itself: comes back as \"F\" in group "
+     "\"I/O\"\n",
+     OnlyOn{System::kLinux, "a code page holding the look-alikes"}},
+    {"two functions on one path",
+     {function("Calc", "one", "Math"), function("Calc", "two", "Math")},
+     {},
+     "2\tcollision\tMath\tCalc\tposition 1 writes the same file first: this one is not written\n"},
+    {"a file where a directory goes",
+     {function("B", "file", "A"), function("C", "x", "A;B.qef")},
+     {},
+     "2\tcollision\tA;B.qef\tC\tthe file of position 1 stands where its directory goes: it is not "
+     "written\n"},
+    {"names that differ in case only",
+     {function("Calc", "one"), function("CALC", "two")},
+     {},
+     "2\tcollision\t\tCALC\tposition 1 writes the same file first: this one is not written\n",
+     OnlyOn{System::kWindows, "names compared without regard to case"}},
+    {"names that differ in case only, judged for Windows",
+     {function("Calc", "one"), function("CALC", "two")},
+     {"--system", "windows"},
+     "2\tcollision\t\tCALC\tposition 1 writes the same file first: this one is not written\n"},
+    {"a path that leaves the directory",
+     {function("../Out", "x")},
+     {},
+     "1\trefused\t\t../Out\tthe path leaves the directory: quillsep does not write it\n"},
+    {"a name too long for Linux",
+     {function(std::string(252, 'n'), "x")},
+     {"--system=linux"},
+     "1\trefused\t\t" + std::string(252, 'n') + "\t\"" + std::string(252, 'n') +
+         ".qef\" is a name longer than 255 bytes: Linux cannot make it\n"},
+    {"a device name, judged for Windows",
+     {function("Con", "x"), function("F", "y", "LPT1.txt"), function("nul.txt", "z")},
+     {"--system", "windows"},
+     "1\trefused\t\tCon\t\"Con.qef\" is a device name on Windows: Windows cannot make it\n"
+     "2\trefused\tLPT1.txt\tF\t\"LPT1.txt\" is a device name on Windows: Windows cannot make it\n"
+     "3\trefused\t\tnul.txt\t\"nul.txt.qef\" is a device name on Windows: Windows cannot make it\n"},
+    {"characters Windows refuses, judged for Windows",
+     {function("Why?", "x"), function("F", "y", "Tools.")},
+     {"--system", "windows"},
+     "1\trefused\t\tWhy?\t\"Why?.qef\" is a character Windows refuses in names: Windows cannot make it\n"
+     "2\trefused\tTools.\tF\t\"Tools.\" is a directory name ending in a dot or a space, which Windows "
+     "drops: "
+     "Windows cannot make it\n"},
+    {"positions that packing renumbers",
+     {at(1, function("Zed", "z")), at(2, function("Abc", "a"))},
+     {},
+     "-\tpositions\t\t\tpacking numbers the functions 1 to 2 in path order\n"},
+    {"positions with a gap",
+     {at(1, function("Abc", "a")), at(5, function("Zed", "z"))},
+     {},
+     "-\tpositions\t\t\tpacking numbers the functions 1 to 2 in path order\n"},
+    {"nothing lost", {function("Abc", "a"), function("Calc", "c", "Math")}, {}, ""},
+};
 
 class QuillCheck : public ::testing::TestWithParam<CheckCase> {};
 
@@ -160,7 +159,7 @@ TEST_P(QuillCheck, NamesEachWayAFunctionDoesNotComeBack) {
   EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QuillCheck, ::testing::ValuesIn(checkCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, QuillCheck, ::testing::ValuesIn(kCheckCases), CaseName());
 
 // The positions of the rows that do not come back: each row of the
 // library whose content (positions aside) is not among the rows that

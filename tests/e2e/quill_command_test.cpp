@@ -135,7 +135,7 @@ struct BrokenLibrary {
 QUILL_PRINTS_AS_ITS_WHAT(BrokenLibrary)
 
 std::vector<BrokenLibrary> brokenLibraries() {
-  const auto withSchema = [](LibrarySchema schema) {
+  const auto withSchema = [](const LibrarySchema& schema) {
     return [schema](const std::string& path) { writeLibrary(path, {function("Calc", "c")}, schema); };
   };
   LibrarySchema foreign, newer, noTable, noSource, view;

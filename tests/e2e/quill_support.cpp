@@ -159,7 +159,7 @@ RunResult extractAnsweringO(const std::vector<std::string>& args, const RunOptio
   RunOptions answering = options;
   for (;;) {
     std::filesystem::remove_all(outputDir);
-    const RunResult run = runQuillsep(args, answering);
+    RunResult run = runQuillsep(args, answering);
     const std::vector<bool> questions = questionsIn(run.out);
     if (questions.size() <= answering.dialogue.size()) return run;
     // The first question left unanswered read the end of the input.
