@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/fault_handling.h"
 #include "platform/local_time.h"
@@ -37,9 +38,9 @@ void prepareRun() {
 // text in the ANSI code page, converted with no flags, as quillsep does.
 int wmain(int argc, wchar_t** argv) {
   prepareRun();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(quill::platform::toNarrow(argv[i]));
-  return quill::cli::runQuill(args);
+  const quill::platform::NarrowArguments arguments(argc, argv);
+  return quill::cli::runQuill(
+      std::vector<std::string>(arguments.argv() + 1, arguments.argv() + arguments.argc()));
 }
 #else
 int main(int argc, char** argv) {
