@@ -1,4 +1,6 @@
 // quill cat: the bytes quillsep writes for one function.
+#include <algorithm>
+
 #include "quill/command.h"
 #include "quill/library_view.h"
 #include "quill/output.h"
@@ -21,14 +23,17 @@ int runCat(const ParsedArguments& args) {
                   (groupGiven ? " in group " + quoted(args.operands[2]) : ""));
     return kExitFound;
   }
-  if (matches.size() > 1 && !groupGiven) {
+  // Several in one group write one file: the first, which quillsep writes
+  // first and which an answer "O" keeps. Only several groups need a choice.
+  const bool severalGroups = std::any_of(matches.begin(), matches.end(), [&](const Function* f) {
+    return f->groupPath != matches.front()->groupPath;
+  });
+  if (severalGroups) {
     reportProblem(decimal(static_cast<int64_t>(matches.size())) + " functions are named " + quoted(name) +
                   "; name the group path of one:");
     for (const Function* f : matches) reportProblem("  " + quoted(f->groupPath));
     return kExitFound;
   }
-  // Several in one group write one file: the first, which quillsep writes
-  // first and which an answer "O" keeps.
   writeRaw(matches.front()->written);
   return kExitSame;
 }

@@ -150,6 +150,8 @@ TEST_P(QuillCat, WritesTheBytesQuillsepWrites) {
   std::vector<FunctionRow> rows = sampleRows();
   rows.push_back(function("Calc", "other\r\n", "Tools"));
   rows.push_back(function("Calc", "third", ""));
+  rows.push_back(function("Twin", "first", "G"));
+  rows.push_back(function("Twin", "second", "G"));
   writeLibrary(work / "lib.qfl", rows);
   std::vector<std::string> args = {"cat", "lib.qfl"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -165,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuillCat,
                              {"up to its zero byte", {"Cut"}, 0, "ab", ""},
                              {"by its group", {"Calc", "Tools"}, 0, "other\r\n", ""},
                              {"at the top level", {"Calc", ""}, 0, "third", ""},
+                             {"the first of several in one group", {"Twin"}, 0, "first", ""},
                              {"names compared byte for byte",
                               {"calc", "Math"},
                               1,
