@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 
 namespace quill::platform {
@@ -21,12 +22,6 @@ constexpr int kNoUnnamedFiles = -1;
 
 // The longest extension that the short fallback name keeps.
 constexpr std::size_t kLongestStem = 8;
-
-mode_t currentUmask() noexcept {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
 
 std::size_t levelStart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -42,14 +37,9 @@ std::string_view fallbackStem(std::string_view level) {
   return level.substr(dot + 1);
 }
 
-// The mkostemp template of a temporary file beside target (see create).
-std::string temporaryTemplate(const std::string& target) {
-  const std::size_t start = levelStart(target);
-  constexpr std::string_view kSuffix = ".XXXXXX";
-  if (target.size() - start + kSuffix.size() <= NAME_MAX) return target + std::string(kSuffix);
-  const std::string_view stem = fallbackStem(std::string_view(target).substr(start));
-  return target.substr(0, start) + "." + std::string(stem) + "-XXXXXX";
-}
+// A name that an interrupted run may have left: removed, whatever it is
+// (a link is removed, not followed).
+void removeLeftover(const std::string& name) { ::unlink(name.c_str()); }
 
 // The directory an unnamed file for target is made in.
 std::string directoryOf(const std::string& target) {
@@ -145,11 +135,8 @@ class UnnamedFile {
   // removed for the purpose held free, then renames it over target (which
   // replaces a file and refuses a directory).
   int linkOver(const std::string& target) const {
-    std::string name = temporaryTemplate(target);
-    const int held = ::mkostemp(name.data(), O_CLOEXEC);
-    if (held < 0) return errno;
-    ::close(held);
-    ::unlink(name.c_str());
+    const std::string name = temporaryNameFor(target);
+    removeLeftover(name);
     if (const int error = linkAs(name); error != 0) return error;
     if (::rename(name.c_str(), target.c_str()) == 0) return 0;
     const int error = errno;
@@ -173,28 +160,38 @@ int writeThroughUnnamedFile(const std::string& target, const std::vector<std::st
   int error = file.open(directoryOf(target));
   if (error == 0) error = file.write(pieces);
   if (error == 0) error = file.linkAs(target);
-  if (error == EEXIST && replace) error = file.linkOver(target);
+  if (error == EEXIST && replace) {
+    error = file.linkOver(target);
+  } else if (error == 0) {
+    removeLeftover(temporaryNameFor(target));
+  }
   const int closeError = file.close();
   return error != 0 ? error : closeError;
 }
 
 }  // namespace
 
+std::string temporaryNameFor(const std::string& target) {
+  const std::size_t start = levelStart(target);
+  constexpr std::string_view kSuffix = ".quill-partial";
+  if (target.size() - start + kSuffix.size() <= NAME_MAX) return target + std::string(kSuffix);
+  const std::string_view stem = fallbackStem(std::string_view(target).substr(start));
+  return target.substr(0, start) + "." + std::string(stem) + std::string(kSuffix);
+}
+
 int ReplacementFile::create(const std::string& target) {
   discard();
   if (target.empty()) return ENOENT;
-  std::string name = temporaryTemplate(target);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string name = temporaryNameFor(target);
+  removeLeftover(name);
+  // Made new, with the mode of any new file; a name taken again since the
+  // removal is not written into.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
   target_ = target;
   path_ = std::move(name);
   handle_ = fd;
-  // mkostemp makes the file private; it gets the mode of any new file.
-  if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
-    const int error = errno;
-    discard();
-    return error;
-  }
+  cleanupSlot_ = removeIfInterrupted(path_);
   return 0;
 }
 
@@ -222,12 +219,14 @@ int ReplacementFile::moveIntoPlace(bool replace) {
                             : renameNoReplace(path_.c_str(), target_.c_str());
   if (error != 0) return error;
   moved_ = true;
+  keepIfInterrupted(std::exchange(cleanupSlot_, -1));
   return 0;
 }
 
 void ReplacementFile::discard() noexcept {
   if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
   if (!path_.empty() && !moved_) ::unlink(path_.c_str());
+  keepIfInterrupted(std::exchange(cleanupSlot_, -1));
   path_.clear();
   target_.clear();
   moved_ = false;

@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "platform/handle_io-win32.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 #include "platform/text_codec.h"
 
@@ -15,8 +17,6 @@ namespace {
 constexpr std::size_t kLongestName = 255;
 // The longest extension that the short fallback name keeps.
 constexpr std::size_t kLongestStem = 8;
-// How often a temporary name that is taken already is tried anew.
-constexpr unsigned kAttempts = 100;
 
 HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
@@ -29,55 +29,53 @@ std::wstring_view fallbackStem(std::wstring_view level) {
   return level.substr(dot + 1);
 }
 
-// The name of the attempt'th temporary file for target (see create), as
-// the system's wide text and as 8-bit text. The level is cut on the wide
-// text, where no trail byte of a double-byte character can pass for a
-// separator; the usual name keeps target's own bytes.
+// The name of the new file for target (see create), as the system's wide
+// text and as 8-bit text. The level is cut on the wide text, where no
+// trail byte of a double-byte character can pass for a separator; the
+// usual name keeps target's own bytes.
 struct TemporaryName {
   std::wstring wide;
   std::string narrow;
 };
 
-TemporaryName temporaryName(const std::string& target, const std::wstring& wide, unsigned attempt) {
-  char digits[32];
-  const int length = std::snprintf(digits, sizeof digits, ".%lx-%u",
-                                   static_cast<unsigned long>(::GetCurrentProcessId()), attempt);
-  const std::string suffix(digits, static_cast<std::size_t>(length));
-  const std::wstring wideSuffix(suffix.begin(), suffix.end());
+constexpr std::string_view kSuffix = ".quill-partial";
+
+TemporaryName temporaryName(const std::string& target, const std::wstring& wide) {
+  const std::wstring wideSuffix(kSuffix.begin(), kSuffix.end());
   const std::size_t cut = wide.find_last_of(L"\\/:");
   const std::size_t levelStart = cut == std::wstring::npos ? 0 : cut + 1;
-  if (wide.size() - levelStart + suffix.size() <= kLongestName && wide.size() + suffix.size() < MAX_PATH)
-    return {wide + wideSuffix, target + suffix};
+  if (wide.size() - levelStart + kSuffix.size() <= kLongestName && wide.size() + kSuffix.size() < MAX_PATH)
+    return {wide + wideSuffix, target + std::string(kSuffix)};
   const std::wstring fallback = wide.substr(0, levelStart) + L"." +
                                 std::wstring(fallbackStem(std::wstring_view(wide).substr(levelStart)));
-  return {fallback + wideSuffix, toNarrow(fallback) + suffix};
+  return {fallback + wideSuffix, toNarrow(fallback) + std::string(kSuffix)};
 }
 
 DWORD closeHandle(HANDLE handle) { return ::CloseHandle(handle) != 0 ? ERROR_SUCCESS : ::GetLastError(); }
 
 }  // namespace
 
+std::string temporaryNameFor(const std::string& target) {
+  return temporaryName(target, toWide(target)).narrow;
+}
+
 int ReplacementFile::create(const std::string& target) {
   discard();
   // An empty name would leave only the suffix, a file in the current
   // directory.
   if (target.empty()) return ERROR_PATH_NOT_FOUND;
-  const std::wstring wide = toWide(target);
-  for (unsigned attempt = 1;; ++attempt) {
-    TemporaryName name = temporaryName(target, wide, attempt);
-    // Made new, so that no file of another writer is taken over; not
-    // shared while it is open.
-    const HANDLE file = ::CreateFileW(name.wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      target_ = target;
-      path_ = std::move(name.narrow);
-      handle_ = reinterpret_cast<std::intptr_t>(file);
-      return 0;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS || attempt == kAttempts) return static_cast<int>(error);
-  }
+  TemporaryName name = temporaryName(target, toWide(target));
+  // What an interrupted run left goes first; the file is then made new, so
+  // that none is written into, and not shared while it is open.
+  ::DeleteFileW(name.wide.c_str());
+  const HANDLE file =
+      ::CreateFileW(name.wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
+  target_ = target;
+  path_ = std::move(name.narrow);
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  cleanupSlot_ = removeIfInterrupted(path_);
+  return 0;
 }
 
 int ReplacementFile::write(const std::vector<std::string_view>& pieces) {
@@ -113,6 +111,7 @@ int ReplacementFile::moveIntoPlace(bool replace) {
   if (::MoveFileExW(toWide(path_).c_str(), toWide(target_).c_str(), flags) == 0)
     return static_cast<int>(::GetLastError());
   moved_ = true;
+  keepIfInterrupted(std::exchange(cleanupSlot_, -1));
   return 0;
 }
 
@@ -125,6 +124,7 @@ void ReplacementFile::discard() noexcept {
       // Without memory for the wide name there is no removing the file.
     }
   }
+  keepIfInterrupted(std::exchange(cleanupSlot_, -1));
   path_.clear();
   target_.clear();
   moved_ = false;

@@ -22,16 +22,19 @@ class ReplacementFile {
   ~ReplacementFile() { discard(); }
 
   // Makes the new, empty file for target (not empty) and keeps it open
-  // for writing. Its name is target's with a suffix that makes it unique
-  // ("<target>.XXXXXX" on POSIX systems, "<target>.<process>-<n>" on
-  // Windows), so that it is recognisable beside its target; where target's
+  // for writing. Its name is the tool's own, fixed for each target:
+  // target's with ".quill-partial" after it (temporaryNameFor), so that it
+  // is recognisable beside its target and one that an interrupted run left
+  // is removed by the next run that writes that target, before the file is
+  // made new (a file of that name is never written into). Where target's
   // last level leaves no room for the suffix (on Windows also where the
   // whole path would reach MAX_PATH), a short hidden name in the same
-  // directory, made of target's extension and the suffix (".stm-XXXXXX"),
-  // so that a name that fits as a target never fails here. On POSIX
-  // systems the file gets mode 0666 less the umask, as any new file; on
-  // Windows no one else may open it while it is open. A file of that name
-  // that is there already is never taken over.
+  // directory, made of target's extension and the suffix
+  // (".stm.quill-partial"), so that a name that fits as a target never
+  // fails here. On POSIX systems the file gets mode 0666 less the umask, as
+  // any new file; on Windows no one else may open it while it is open. The
+  // file is removed if the process is interrupted (interrupt_cleanup.h)
+  // until it has taken the target's place.
   int create(const std::string& target);
 
   // The name of the new file, empty before create.
@@ -63,7 +66,12 @@ class ReplacementFile {
   std::string path_;
   std::intptr_t handle_ = kNoHandle;  // a descriptor, or a Windows HANDLE
   bool moved_ = false;
+  int cleanupSlot_ = -1;  // removeIfInterrupted's, while the file has a name of its own
 };
+
+// The name of the new file that stands beside target while target is
+// written (see ReplacementFile::create).
+std::string temporaryNameFor(const std::string& target);
 
 // Writes the pieces, one after the other, as the whole new content of
 // target, through a new file beside it: target then shows either its old
@@ -71,7 +79,10 @@ class ReplacementFile {
 // failure. replace and the directory at target as moveIntoPlace has them.
 // On POSIX systems an unnamed file in the target's directory (O_TMPFILE)
 // is linked into place where the file system has them, which changes the
-// directory only once; elsewhere, and on Windows, a ReplacementFile.
+// directory only once (replacing a file takes temporaryNameFor(target) for
+// the moment between the link and the rename); elsewhere, and on Windows,
+// a ReplacementFile. Either way a file that an interrupted run left at
+// temporaryNameFor(target) is gone once target is written.
 int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace);
 
 }  // namespace quill::platform

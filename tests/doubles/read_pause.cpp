@@ -6,10 +6,13 @@
 //   QUILL_PAUSE_OPEN="<suffix>:<directory>"  the first open of a path that
 //                                            ends in suffix, before it opens;
 //   QUILL_PAUSE_READ="<suffix>:<directory>"  the first read from a file
-//                                            whose path ends in suffix.
-// There the call first makes the file <directory>/paused, then waits until
-// <directory>/go exists (for at most 60 seconds) and goes on. Every other
-// call goes straight to the C library.
+//                                            whose path ends in suffix;
+//   QUILL_PAUSE_RENAME="<suffix>:<directory>" the first rename to a path
+//                                            that ends in suffix, before it.
+// There the call first writes the process id into <directory>/paused (so
+// that the test can signal it), then waits until <directory>/go exists
+// (for at most 60 seconds) and goes on. Every other call goes straight to
+// the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -34,9 +37,17 @@ Function realFunction(const char* name) {
 }
 
 void waitForGo(const std::string& dir) {
-  const int marker = realFunction<int (*)(const char*, int, ...)>("open")(
-      (dir + "/paused").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (marker >= 0) ::close(marker);
+  // Written under another name and renamed, so that the test never reads
+  // a part of it.
+  const std::string marker = dir + "/paused";
+  const int fd = realFunction<int (*)(const char*, int, ...)>("open")((marker + ".new").c_str(),
+                                                                      O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string pid = std::to_string(::getpid());
+    if (::write(fd, pid.data(), pid.size()) < 0) std::abort();
+    ::close(fd);
+  }
+  realFunction<int (*)(const char*, const char*)>("rename")((marker + ".new").c_str(), marker.c_str());
   const timespec pause = {0, 10'000'000};
   for (int i = 0; i < 6000 && ::access((dir + "/go").c_str(), F_OK) != 0; ++i) ::nanosleep(&pause, nullptr);
 }
@@ -60,6 +71,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 std::atomic<long> preads{0};
 std::atomic<bool> openPaused{false};
 std::atomic<bool> readPaused{false};
+std::atomic<bool> renamePaused{false};
 
 void pauseAtPread() {
   std::string count;
@@ -88,9 +100,22 @@ void pauseAtRead(int fd) {
   }
 }
 
+void pauseAtRename(const char* to) {
+  std::string suffix;
+  std::string dir;
+  if (to == nullptr || renamePaused || !splitRequest("QUILL_PAUSE_RENAME", suffix, dir)) return;
+  if (endsWith(to, suffix) && !renamePaused.exchange(true)) waitForGo(dir);
+}
+
 }  // namespace
 
 extern "C" {
+
+__attribute__((visibility("default"))) int rename(const char* from, const char* to) {
+  static const auto real = realFunction<int (*)(const char*, const char*)>("rename");
+  pauseAtRename(to);
+  return real(from, to);
+}
 
 __attribute__((visibility("default"))) ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   static const auto real = realFunction<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
