@@ -9,12 +9,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
+#include "tests/e2e/paused_run.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
@@ -56,14 +55,6 @@ std::string setGeneration(const char* generation) {
          " ' || position || ' ' || hex(zeroblob(500));";
 }
 
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 3000; ++i) {
-    if (pathExists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(ChangingLibrary, WriterStartingDuringTheLoadNeverGivesAMixedTree) {
   QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the C library (LD_PRELOAD)");
   TempDir dir;
@@ -80,24 +71,14 @@ TEST(ChangingLibrary, WriterStartingDuringTheLoadNeverGivesAMixedTree) {
   ASSERT_FALSE(pathExists(lib + "-shm"));
   const std::string signals = dir.makeDir("signals");
 
-  RunResult run;
   // Paused in the middle of the table: its pages so far are of the old
   // generation, the rest will be read after the writer has been.
-  std::thread load([&] {
-    run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(),
-                                           .env = {{"LD_PRELOAD", QUILL_READ_PAUSE},
-                                                   {"QUILL_PAUSE_READS", "40:" + signals},
-                                                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                                           .timeoutSeconds = 90});
-  });
-  const bool paused = waitForFile(signals + "/paused");
-  if (paused) {
-    Writer writer(lib);
-    writer.exec(setGeneration("new") + "PRAGMA wal_checkpoint(TRUNCATE);");
-  }
-  writeFileBytes(signals + "/go", "");
-  load.join();
-  ASSERT_TRUE(paused) << "the load never reached its 40th read: " << run.describe();
+  const RunResult run =
+      runPaused(quillsepPath(), {"lib.qfl", "out"}, {.cwd = dir.path(), .timeoutSeconds = 90},
+                {"QUILL_PAUSE_READS", "40"}, signals, [&](pid_t) {
+                  Writer writer(lib);
+                  writer.exec(setGeneration("new") + "PRAGMA wal_checkpoint(TRUNCATE);");
+                });
 
   ASSERT_EQ(run.termSignal, 0) << run.describe();
   if (run.exitStatus == 1) {

@@ -11,10 +11,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
+#include "tests/e2e/paused_run.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
@@ -27,44 +27,14 @@ using test::TempDir;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  return names;
-}
-
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 3000; ++i) {
-    if (pathExists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// Runs `program` with the pause double stopping it where `request` says,
-// and there calls `atPause` with the stopped process's id; then lets it go
-// on (if it still runs).
-RunResult runPaused(const std::string& program, const std::vector<std::string>& args, const TempDir& work,
-                    const std::string& request, const std::function<void(pid_t)>& atPause,
-                    const std::string& answers = "") {
-  const std::string signals = work.makeDir("signals");
-  RunResult run;
-  std::thread child([&] {
-    run = runTargetProgram(program, args,
-                           {.cwd = work.path(),
-                            .stdinBytes = answers,
-                            .env = {{"LD_PRELOAD", QUILL_READ_PAUSE},
-                                    {request.substr(0, request.find('=')),
-                                     request.substr(request.find('=') + 1) + ":" + signals},
-                                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                            .timeoutSeconds = 30});
-  });
-  const bool paused = waitForFile(signals + "/paused");
-  if (paused) atPause(static_cast<pid_t>(std::stol(readFileBytes(signals + "/paused"))));
-  writeFileBytes(signals + "/go", "");
-  child.join();
-  EXPECT_TRUE(paused) << "the run never reached the pause: " << run.describe();
-  std::filesystem::remove_all(signals);
+// Runs `program` stopped where `pause` says, calling `atPause` there.
+RunResult runPausedIn(const TempDir& work, const std::string& program, const std::vector<std::string>& args,
+                      const PausePoint& pause, const std::function<void(pid_t)>& atPause,
+                      const std::string& answers = "") {
+  const std::string scratch = work.makeDir("signals");
+  RunResult run = runPaused(program, args, {.cwd = work.path(), .stdinBytes = answers, .timeoutSeconds = 30},
+                            pause, scratch, atPause);
+  std::filesystem::remove_all(scratch);
   return run;
 }
 
@@ -85,14 +55,14 @@ TEST_P(InterruptedPack, LeavesTheOldLibraryAndNoTemporary) {
   writeFileBytes(work / "tree/b.qef", "b");
   writeFileBytes(work / "lib.qfl", "the old library");
   bool temporaryThere = false;
-  const RunResult run =
-      runPaused(quillpackPath(), {"lib.qfl", "tree"}, work, "QUILL_PAUSE_OPEN=tree/b.qef", [&](pid_t pid) {
-        temporaryThere = pathExists(work / "lib.qfl.quill-partial");
-        ::kill(pid, signal);
-      });
+  const RunResult run = runPausedIn(work, quillpackPath(), {"lib.qfl", "tree"},
+                                    {"QUILL_PAUSE_OPEN", "tree/b.qef"}, [&](pid_t pid) {
+                                      temporaryThere = pathExists(work / "lib.qfl.quill-partial");
+                                      ::kill(pid, signal);
+                                    });
   EXPECT_TRUE(temporaryThere) << "the library was being written beside its target";
   EXPECT_EQ(run.termSignal, signal) << run.describe();
-  EXPECT_THAT(namesIn(work.path()), UnorderedElementsAre("tree", "lib.qfl"));
+  EXPECT_THAT(entryNames(work.path()), UnorderedElementsAre("tree", "lib.qfl"));
   EXPECT_EQ(readFileBytes(work / "lib.qfl"), "the old library");
 }
 
@@ -109,14 +79,14 @@ TEST(InterruptedWrite, LibraryLeftByAKilledPackIsRemovedByTheNextPack) {
   work.makeDir("tree");
   writeFileBytes(work / "tree/a.qef", "a");
   writeFileBytes(work / "tree/b.qef", "b");
-  runPaused(quillpackPath(), {"lib.qfl", "tree"}, work, "QUILL_PAUSE_OPEN=tree/b.qef",
-            [](pid_t pid) { ::kill(pid, SIGKILL); });
-  ASSERT_THAT(namesIn(work.path()), UnorderedElementsAre("tree", "lib.qfl.quill-partial"))
+  runPausedIn(work, quillpackPath(), {"lib.qfl", "tree"}, {"QUILL_PAUSE_OPEN", "tree/b.qef"},
+              [](pid_t pid) { ::kill(pid, SIGKILL); });
+  ASSERT_THAT(entryNames(work.path()), UnorderedElementsAre("tree", "lib.qfl.quill-partial"))
       << "a kill cannot be handled: the temporary stays, under the tool's own name";
 
   const RunResult again = runQuillpack({"lib.qfl", "tree"}, {.cwd = work.path()});
   ASSERT_EQ(again.exitStatus, 0) << again.describe();
-  EXPECT_THAT(namesIn(work.path()), UnorderedElementsAre("tree", "lib.qfl"));
+  EXPECT_THAT(entryNames(work.path()), UnorderedElementsAre("tree", "lib.qfl"));
   EXPECT_EQ(readLibrary(work / "lib.qfl").size(), 2u);
 }
 
@@ -132,8 +102,8 @@ TEST(InterruptedWrite, StoredObjectLeftAtItsRenameIsRemovedByTheNextRunThatWrite
   // Killed where the replacing ".stm" has a name and has not yet taken the
   // old one's place: the old one stays whole, the new one has the tool's
   // own name beside it.
-  runPaused(
-      quillsepPath(), {"lib.qfl", "out", "*", "/o"}, work, "QUILL_PAUSE_RENAME=out/Calc.qef.stm",
+  runPausedIn(
+      work, quillsepPath(), {"lib.qfl", "out", "*", "/o"}, {"QUILL_PAUSE_RENAME", "out/Calc.qef.stm"},
       [](pid_t pid) { ::kill(pid, SIGKILL); }, "A\n");
   EXPECT_EQ(readFileBytes(work / "out/Calc.qef.stm"), oldStm);
   ASSERT_TRUE(pathExists(work / "out/Calc.qef.stm.quill-partial"));
@@ -141,7 +111,7 @@ TEST(InterruptedWrite, StoredObjectLeftAtItsRenameIsRemovedByTheNextRunThatWrite
   const RunResult again =
       runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = work.path(), .stdinBytes = "A\n"});
   ASSERT_EQ(again.exitStatus, 0) << again.describe();
-  EXPECT_THAT(namesIn(work / "out"),
+  EXPECT_THAT(entryNames(work / "out"),
               UnorderedElementsAreArray({"Calc.qef", "Calc.qef.stm", "Trim.qef", "Trim.qef.stm"}));
   EXPECT_NE(readFileBytes(work / "out/Calc.qef.stm"), oldStm);
 }

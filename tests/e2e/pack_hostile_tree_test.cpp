@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
+#include <functional>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
+#include "tests/e2e/paused_run.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
@@ -27,40 +28,14 @@ using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  return names;
-}
-
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 3000; ++i) {
-    if (pathExists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// Runs quillpack on work/tree with the pause double stopping it where
-// `request` (QUILL_PAUSE_OPEN or QUILL_PAUSE_READ) says, does `change`
-// there, and lets it go on.
-RunResult packPausedAt(const TempDir& work, const char* request, const std::string& suffix,
+// Runs quillpack on work/tree stopped where the pause double is asked to
+// stop it (`variable` at `suffix`), does `change` there, and lets it go on.
+RunResult packPausedAt(const TempDir& work, const char* variable, const std::string& suffix,
                        const std::function<void()>& change) {
-  const std::string signals = work.makeDir("signals");
-  RunResult run;
-  std::thread pack([&] {
-    run = runQuillpack({"lib.qfl", "tree"}, {.cwd = work.path(),
-                                             .env = {{"LD_PRELOAD", QUILL_READ_PAUSE},
-                                                     {request, suffix + ":" + signals},
-                                                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                                             .timeoutSeconds = 30});
-  });
-  const bool paused = waitForFile(signals + "/paused");
-  if (paused) change();
-  writeFileBytes(signals + "/go", "");
-  pack.join();
-  EXPECT_TRUE(paused) << "quillpack never reached the pause: " << run.describe();
-  std::filesystem::remove_all(signals);
+  const std::string scratch = work.makeDir("signals");
+  RunResult run = runPaused(quillpackPath(), {"lib.qfl", "tree"}, {.cwd = work.path(), .timeoutSeconds = 30},
+                            {variable, suffix}, scratch, [&](pid_t) { change(); });
+  std::filesystem::remove_all(scratch);
   return run;
 }
 
@@ -78,7 +53,7 @@ TEST(PackHostileTree, FifoPutInPlaceOfAListedFileIsRefusedByNameWithoutWaiting) 
   EXPECT_EQ(run.exitStatus, 1) << run.describe();
   EXPECT_EQ(run.out, "Pack function: tree/a.qef\n");
   EXPECT_EQ(run.err, "Cannot read \"tree/b.qef\": not a regular file\n");
-  EXPECT_THAT(namesIn(work.path()), ElementsAre("tree")) << "no library and no temporary file";
+  EXPECT_THAT(entryNames(work.path()), ElementsAre("tree")) << "no library and no temporary file";
 }
 
 TEST(PackHostileTree, FileStillBeingAppendedToIsReadAsLargeAsItWasWhenOpened) {
@@ -118,7 +93,7 @@ TEST(PackHostileTree, FileOverTheLimitOfATextIsRefusedByNameAndLimit) {
   EXPECT_EQ(run.err,
             withLineBreaks("Cannot pack \"" + shownPath("tree/huge.qef") +
                            "\": it is longer than a function's source text may be, 1000000000 bytes\n"));
-  EXPECT_THAT(namesIn(work.path()), ElementsAre("tree")) << "no library and no temporary file";
+  EXPECT_THAT(entryNames(work.path()), ElementsAre("tree")) << "no library and no temporary file";
 }
 
 // On Windows "COM1", "nul", "CON" and "aux" name devices in every
