@@ -3,15 +3,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/e2e/target_platform.h"
+#include "tests/e2e/wine_start.h"
 
 extern char** environ;
 
 namespace quill::e2e {
 namespace {
+
+// How often a program of the Windows build is started before a start that
+// never reached it counts (wine_start.h).
+constexpr int kWineStarts = 3;
 
 std::vector<std::string> buildEnvironment(const RunOptions& options) {
   const bool windows = targetSystem() == System::kWindows;
@@ -121,7 +130,23 @@ RunResult runTargetProgram(const std::string& program, const std::vector<std::st
   std::vector<std::string> command = launchCommand(program, args);
   const std::string loader = command.front();
   command.erase(command.begin());
-  return runProcess(loader, command, options);
+  const bool ownDebug = std::any_of(options.env.begin(), options.env.end(),
+                                    [](const auto& change) { return change.first == "WINEDEBUG"; });
+  if (ownDebug) return runProcess(loader, command, options);
+  RunOptions traced = options;
+  traced.env.emplace_back("WINEDEBUG", kLoaderTraceDebug);
+  const std::string file = std::filesystem::path(program).filename().string();
+  for (int start = 1;; ++start) {
+    RunResult run = runProcess(loader, command, traced);
+    LoaderTrace trace = splitLoaderTrace(run.err, file);
+    run.err = std::move(trace.programErr);
+    // Only a start that never mapped the program is made again: anything
+    // that ran the program's code, also in part, counts as it ended.
+    if (trace.reachedProgram || !run.out.empty() || start == kWineStarts) return run;
+    std::fprintf(stderr, "[wine start %d of %d never reached %s: %s; starting it again]\n", start,
+                 kWineStarts, file.c_str(), run.describe().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 * start));
+  }
 }
 
 std::unique_ptr<ChildProcess> startTargetProgram(const std::string& program,

@@ -75,10 +75,14 @@ const std::string& quillpackPath();
 std::vector<std::string> launchCommand(const std::string& program, const std::vector<std::string>& args);
 
 // Runs a program of the target's build (or a copy of one) as launchCommand
-// starts it. On Windows the base environment also holds WINEDEBUG=-all, so
-// that standard error holds only what the program wrote; `argv0` cannot be
-// given there (wine makes the command line from the program's path) and
-// raises std::invalid_argument.
+// starts it. On Windows `argv0` cannot be given (wine makes the command line
+// from the program's path) and raises std::invalid_argument; and unless
+// `options` set WINEDEBUG themselves, wine traces the modules it maps
+// (wine_start.h): those lines are taken off standard error, which then holds
+// only what the program wrote, and a start that never mapped the program,
+// because the wine server went away under it, is made again, up to three
+// starts, each noted on the test's standard error. A start that reached the
+// program is never made again.
 RunResult runTargetProgram(const std::string& program, const std::vector<std::string>& args,
                            const RunOptions& options = {});
 
