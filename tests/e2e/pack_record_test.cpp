@@ -94,8 +94,9 @@ TEST(PackWithRecord, AMalformedRecordLeavesNoLibrary) {
   const RunResult pack = runQuillpack({work / "lib.qfl", work / "tree"});
   EXPECT_EQ(pack.exitStatus, 1) << pack.describe();
   EXPECT_EQ(pack.out, "");
-  EXPECT_EQ(pack.err, withLineBreaks("Malformed sync record \"" + shownPath(work / "tree/.quill-sync") +
-                                     "\" at line 7: not six fields separated by tabs\n"));
+  // SourceDir as it was given, then the record's name after the separator.
+  EXPECT_EQ(pack.err, withLineBreaks("Malformed sync record \"" + (work / "tree") + pathSeparator() +
+                                     ".quill-sync\" at line 7: not six fields separated by tabs\n"));
   EXPECT_EQ(readFileBytes(work / "lib.qfl"), "old");
 }
 
