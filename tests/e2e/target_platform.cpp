@@ -1,9 +1,7 @@
 #include "tests/e2e/target_platform.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "tests/e2e/process_runner.h"
@@ -179,17 +177,19 @@ std::string systemErrorText(SystemError error) {
         return "Invalid name";
     }
   }
+  // The GNU C library's texts for ENOENT and ENOSPC.
   switch (error) {
     case SystemError::kFileNotFound:
     case SystemError::kPathNotFound:
     case SystemError::kMissingNameWithControls:
-      return std::strerror(ENOENT);
+      return "No such file or directory";
     case SystemError::kDiskFull:
-      return std::strerror(ENOSPC);
+      return "No space left on device";
   }
   return {};
 }
 
-std::string directoryAsLibraryText() { return onWindows() ? "not a regular file" : std::strerror(EISDIR); }
+// The GNU C library's text for EISDIR.
+std::string directoryAsLibraryText() { return onWindows() ? "not a regular file" : "Is a directory"; }
 
 }  // namespace quill::e2e

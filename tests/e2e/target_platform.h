@@ -137,8 +137,8 @@ enum class SystemError {
 };
 
 // The target system's words for an error, without a final period, as the
-// tools quote them ("No such file or directory"). On Linux they are asked of
-// the C library; on Windows they are wine's (its FormatMessage texts).
+// tools quote them ("No such file or directory"), written out here: on
+// Linux the GNU C library's, on Windows wine's (its FormatMessage texts).
 std::string systemErrorText(SystemError error);
 
 // What the function library component says after "Cannot open function
