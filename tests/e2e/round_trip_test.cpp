@@ -202,7 +202,8 @@ TEST_F(RoundTrip, BundledExamples) {
       if (entry.path().extension() == ".qfl") libraries.push_back(entry.path().string());
     }
   }
-  if (!hasSources && libraries.empty()) GTEST_SKIP() << "no examples in " << examples;
+  // The examples are part of the tree: without them something is broken.
+  ASSERT_TRUE(hasSources || !libraries.empty()) << "no examples in " << examples;
   if (hasSources) {
     SCOPED_TRACE(examples);
     TempDir work;
