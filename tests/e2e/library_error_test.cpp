@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
@@ -40,14 +41,15 @@ std::vector<FunctionRow> withBadStamp(Cell modified) {
 }
 
 struct BrokenCase {
-  const char* what;
+  std::string what;
   std::function<void(const std::string& path)> make;
   std::string message;  // as reported, before the closing "."
 };
+QUILL_PRINTS_AS_ITS_WHAT(BrokenCase)
 
 const std::string kNotALibrary = "\"broken.qfl\" is not a function library: ";
 
-TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
+std::vector<BrokenCase> brokenCases() {
   std::vector<BrokenCase> cases = {
       {"missing file", [](const std::string&) {},
        "Cannot open function library \"broken.qfl\": " + systemErrorText(SystemError::kFileNotFound)},
@@ -87,7 +89,7 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
   };
   for (const char* column : {"position", "name", "group_path", "modified", "source"}) {
     cases.push_back(
-        {"a column missing",
+        {std::string("a column missing: ") + column,
          [column](const std::string& path) { writeLibrary(path, goodRows(), withoutColumn(column)); },
          kNotALibrary + "its table \"functions\" has no column \"" + column + "\""});
   }
@@ -113,7 +115,7 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
   const std::string malformed =
       "Function library \"broken.qfl\" holds a malformed modified value at position 7: ";
   for (const std::string& stamp : badStamps) {
-    cases.push_back({"malformed modified value",
+    cases.push_back({"malformed modified value " + stamp,
                      [stamp](const std::string& path) { writeLibrary(path, withBadStamp(text(stamp))); },
                      malformed + "\"" + stamp + "\""});
   }
@@ -121,19 +123,25 @@ TEST(LibraryError, UnloadableLibraryEndsWithReportAndNothingWritten) {
                    [](const std::string& path) { writeLibrary(path, withBadStamp(integer(20210304))); },
                    malformed + "\"20210304\""});
 
-  for (const BrokenCase& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + ": " + c.message);
-    TempDir dir;
-    c.make(dir / "broken.qfl");
-    TreeSnapshot before = snapshotTree(dir.path());
-    RunResult run = runQuillsep({"broken.qfl", "out", "*", "/do"}, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
-    EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray(treePaths(before)));
-  }
+  return cases;
 }
+
+class UnloadableLibrary : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(UnloadableLibrary, EndsWithReportAndNothingWritten) {
+  const BrokenCase& c = GetParam();
+  TempDir dir;
+  c.make(dir / "broken.qfl");
+  TreeSnapshot before = snapshotTree(dir.path());
+  RunResult run = runQuillsep({"broken.qfl", "out", "*", "/do"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
+  EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray(treePaths(before)));
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryError, UnloadableLibrary, ::testing::ValuesIn(brokenCases()), CaseName());
 
 TEST(LibraryError, UnreadableFileEndsWithReport) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <tuple>
+
+#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
@@ -21,52 +24,64 @@ using ::testing::ElementsAreArray;
 
 // Entries A, B, C, D in this order; A, B and D exist already, C does not.
 struct OverwriteCase {
+  const char* what;
   std::string input;
-  std::string out;          // with Q(x) the question and X(x) the progress line
+  std::string shown;        // "qA" the question for A, "xA" its progress line, one blank apart
   std::string overwritten;  // the letters whose file holds the new text afterwards
 };
+QUILL_PRINTS_AS_ITS_WHAT(OverwriteCase)
 
 std::string q(char letter) { return overwriteQuestion(std::string("out/") + letter + ".qef"); }
 std::string x(char letter) { return extracted(std::string("out/") + letter + ".qef"); }
 
-TEST(OverwriteDialogue, AnswersAndStandingAnswers) {
-  const std::vector<OverwriteCase> cases = {
-      {"Y\nY\nY\n", q('A') + x('A') + q('B') + x('B') + x('C') + q('D') + x('D'), "ABCD"},
-      {"y\nn\nn\n", q('A') + x('A') + q('B') + x('C') + q('D'), "AC"},
-      {"y\r\n", q('A') + x('A') + q('B') + x('C') + q('D'), "AC"},
-      {"A\n", q('A') + x('A') + x('B') + x('C') + x('D'), "ABCD"},
-      {"a\n", q('A') + x('A') + x('B') + x('C') + x('D'), "ABCD"},
-      {"N\nA\n", q('A') + q('B') + x('B') + x('C') + x('D'), "BCD"},
-      {"O\n", q('A') + x('C'), "C"},
-      {"o\n", q('A') + x('C'), "C"},
-      {"n\no\n", q('A') + q('B') + x('C'), "C"},
-      {"yes\ny\n", q('A') + q('B') + x('B') + x('C') + q('D'), "BC"},
-      {"all\nY\n", q('A') + q('B') + x('B') + x('C') + q('D'), "BC"},
-      {" y\ny \nY\n", q('A') + q('B') + x('C') + q('D') + x('D'), "CD"},
-      {"\n\nY\n", q('A') + q('B') + x('C') + q('D') + x('D'), "CD"},
-      {"", q('A') + q('B') + x('C') + q('D'), "C"},  // at the end of input: empty answers
-  };
-  for (const OverwriteCase& c : cases) {
-    SCOPED_TRACE("input \"" + c.input + "\"");
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B"), function("C", "new C"),
-                                   function("D", "new D")});
-    dir.makeDir("out");
-    for (const char* letter : {"A", "B", "D"}) {
-      writeFileBytes(dir / ("out/" + std::string(letter) + ".qef"), "old");
-    }
-    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = c.input});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    for (char letter : std::string("ABCD")) {
-      bool fresh = c.overwritten.find(letter) != std::string::npos;
-      EXPECT_EQ(readFileBytes(dir / (std::string("out/") + letter + ".qef")),
-                fresh ? std::string("new ") + letter : std::string("old"))
-          << letter;
-    }
+// The console text of "qA xA qB".
+std::string shownText(const std::string& shown) {
+  std::string text;
+  for (size_t at = 0; at + 1 < shown.size(); at += 3)
+    text += shown[at] == 'q' ? q(shown[at + 1]) : x(shown[at + 1]);
+  return text;
+}
+
+class OverwriteDialogueAnswers : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteDialogueAnswers, DecideWhichFilesAreOverwritten) {
+  const OverwriteCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B"), function("C", "new C"),
+                                 function("D", "new D")});
+  dir.makeDir("out");
+  for (const char* letter : {"A", "B", "D"})
+    writeFileBytes(dir / ("out/" + std::string(letter) + ".qef"), "old");
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path(), .stdinBytes = c.input});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, shownText(c.shown));
+  EXPECT_EQ(run.err, "");
+  for (char letter : std::string("ABCD")) {
+    bool fresh = c.overwritten.find(letter) != std::string::npos;
+    EXPECT_EQ(readFileBytes(dir / (std::string("out/") + letter + ".qef")),
+              fresh ? std::string("new ") + letter : std::string("old"))
+        << letter;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OverwriteDialogue, OverwriteDialogueAnswers,
+    ::testing::Values(OverwriteCase{"Y to each", "Y\nY\nY\n", "qA xA qB xB xC qD xD", "ABCD"},
+                      OverwriteCase{"y then n", "y\nn\nn\n", "qA xA qB xC qD", "AC"},
+                      OverwriteCase{"y with a carriage return, then the end", "y\r\n", "qA xA qB xC qD",
+                                    "AC"},
+                      OverwriteCase{"A for all", "A\n", "qA xA xB xC xD", "ABCD"},
+                      OverwriteCase{"a for all", "a\n", "qA xA xB xC xD", "ABCD"},
+                      OverwriteCase{"N then A", "N\nA\n", "qA qB xB xC xD", "BCD"},
+                      OverwriteCase{"O for none", "O\n", "qA xC", "C"},
+                      OverwriteCase{"o for none", "o\n", "qA xC", "C"},
+                      OverwriteCase{"n then o", "n\no\n", "qA qB xC", "C"},
+                      OverwriteCase{"yes is no answer", "yes\ny\n", "qA qB xB xC qD", "BC"},
+                      OverwriteCase{"all is no answer", "all\nY\n", "qA qB xB xC qD", "BC"},
+                      OverwriteCase{"blanks around y are no answer", " y\ny \nY\n", "qA qB xC qD xD", "CD"},
+                      OverwriteCase{"empty lines are no", "\n\nY\n", "qA qB xC qD xD", "CD"},
+                      OverwriteCase{"the end of input answers no", "", "qA qB xC qD", "C"}),
+    CaseName());
 
 // A front end that drives the tool through pipes answers only what it has
 // seen; a question still held in the tool's buffer would hang the run.
@@ -108,40 +123,56 @@ TEST(OverwriteDialogue, StandingAnswerInTheSystemsLineEndGoesForTheRestOfTheRun)
 
 // Both failure dialogues, each over the answers that go on and those that
 // stop; the entry after the failing one shows whether the run went on.
-TEST(ContinueDialogue, AnswersDecideWhetherTheRunGoesOn) {
-  struct Failure {
-    const char* what;
-    void (*prepare)(const TempDir&);
-    std::string out;
-  };
-  const std::vector<Failure> failures = {
-      {"a file stands where the group directory goes",
-       [](const TempDir& dir) { writeFileBytes(dir / "out/Tools", "in the way"); }, dirFailure("out/Tools/")},
-      {"a directory stands at the target path (no question is asked)",
-       [](const TempDir& dir) { dir.makeDir("out/Tools/Bad.qef"); }, writeFailure("out/Tools/Bad.qef")},
-  };
-  struct Answer {
-    std::string input;
-    bool goesOn;
-  };
-  const std::vector<Answer> answers = {{"Y\n", true},    {"y\n", true},   {"y\r\n", true}, {"N\n", false},
-                                       {"yes\n", false}, {" y\n", false}, {"\n", false},   {"", false}};
-  for (const Failure& failure : failures) {
-    for (const Answer& answer : answers) {
-      SCOPED_TRACE(std::string(failure.what) + ", answer \"" + answer.input + "\"");
-      TempDir dir;
-      writeLibrary(dir / "lib.qfl", {function("Bad", "bad", "Tools"), function("Next", "next")});
-      dir.makeDir("out");
-      failure.prepare(dir);
-      RunResult run =
-          runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = answer.input});
-      EXPECT_EQ(run.exitStatus, 0) << run.describe();
-      EXPECT_EQ(run.out, failure.out + (answer.goesOn ? extracted("out/Next.qef") : ""));
-      EXPECT_EQ(run.err, "");
-      EXPECT_EQ(pathExists(dir / "out/Next.qef"), answer.goesOn);
-    }
+struct ContinueFailure {
+  const char* what;
+  bool fileInTheWay;  // a file where the group directory goes; else a directory at the target path
+};
+QUILL_PRINTS_AS_ITS_WHAT(ContinueFailure)
+struct ContinueAnswer {
+  const char* what;
+  std::string input;
+  bool goesOn;
+};
+
+QUILL_PRINTS_AS_ITS_WHAT(ContinueAnswer)
+
+class ContinueDialogueAnswers : public ::testing::TestWithParam<std::tuple<ContinueFailure, ContinueAnswer>> {
+};
+
+TEST_P(ContinueDialogueAnswers, DecideWhetherTheRunGoesOn) {
+  const auto& [failure, answer] = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Bad", "bad", "Tools"), function("Next", "next")});
+  dir.makeDir("out");
+  if (failure.fileInTheWay) {
+    writeFileBytes(dir / "out/Tools", "in the way");
+  } else {
+    dir.makeDir("out/Tools/Bad.qef");
   }
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path(), .stdinBytes = answer.input});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  const std::string reported =
+      failure.fileInTheWay ? dirFailure("out/Tools/") : writeFailure("out/Tools/Bad.qef");
+  EXPECT_EQ(run.out, reported + (answer.goesOn ? extracted("out/Next.qef") : ""));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(pathExists(dir / "out/Next.qef"), answer.goesOn);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ContinueDialogue, ContinueDialogueAnswers,
+    ::testing::Combine(
+        ::testing::Values(ContinueFailure{"a file where the group directory goes", true},
+                          ContinueFailure{"a directory at the target path, no question asked", false}),
+        ::testing::Values(ContinueAnswer{"Y", "Y\n", true}, ContinueAnswer{"y", "y\n", true},
+                          ContinueAnswer{"y with a carriage return", "y\r\n", true},
+                          ContinueAnswer{"N", "N\n", false}, ContinueAnswer{"yes", "yes\n", false},
+                          ContinueAnswer{"a blank and y", " y\n", false},
+                          ContinueAnswer{"an empty line", "\n", false},
+                          ContinueAnswer{"the end of input", "", false})),
+    [](const auto& info) {
+      return caseName(std::string(std::get<0>(info.param).what) + " answered " + std::get<1>(info.param).what,
+                      info.index);
+    });
 
 TEST(ContinueDialogue, EachDialogueReadsItsOwnAnswer) {
   // "Y" to the first failure must not carry over to the second. The first

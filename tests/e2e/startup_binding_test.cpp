@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
@@ -45,21 +46,27 @@ TEST(StartupBinding, TheCopyRunsWithAllItsLibraries) {
   EXPECT_EQ(result.out, kUsage);
 }
 
-TEST(StartupBinding, AnyMissingComponentLibraryStopsEvenTheUsageText) {
-  for (const std::string& missing : componentLibraries()) {
-    SCOPED_TRACE(missing);
-    TempDir dir;
-    const std::string program = copyOfQuillsep(dir.path());
-    ASSERT_TRUE(fs::remove(copiedLibraryPath(dir.path(), missing.c_str())));
-    const RunResult result = runTargetProgram(program, {});
-    EXPECT_EQ(result.exitStatus, cannotStartStatus()) << result.describe();
-    EXPECT_EQ(result.out, "");
-    // The Linux loader names what is missing; wine, told to be quiet, does not.
-    if (targetSystem() == System::kLinux) {
-      EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
-    }
+// One case a component library of the target's build.
+class MissingComponentLibrary : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MissingComponentLibrary, StopsEvenTheUsageText) {
+  const std::string& missing = GetParam();
+  TempDir dir;
+  const std::string program = copyOfQuillsep(dir.path());
+  ASSERT_TRUE(fs::remove(copiedLibraryPath(dir.path(), missing.c_str())));
+  const RunResult result = runTargetProgram(program, {});
+  EXPECT_EQ(result.exitStatus, cannotStartStatus()) << result.describe();
+  EXPECT_EQ(result.out, "");
+  // The Linux loader names what is missing; wine, told to be quiet, does not.
+  if (targetSystem() == System::kLinux) {
+    EXPECT_NE(result.err.find(missing), std::string::npos) << result.describe();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StartupBinding, MissingComponentLibrary, ::testing::ValuesIn(componentLibraries()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return caseName(info.param, info.index);
+                         });
 
 TEST(StartupBinding, EveryComponentLibraryIsADirectDependency) {
   const std::set<std::string> bound = boundLibraries(quillsepPath());
