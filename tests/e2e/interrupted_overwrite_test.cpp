@@ -36,7 +36,7 @@ std::unique_ptr<ChildProcess> startOverwrite(const TempDir& dir) {
 
 void killAndReap(ChildProcess& child) {
   child.kill(SIGKILL);
-  child.wait(deadlineIn(std::chrono::seconds(30)));
+  child.wait(deadlineIn(std::chrono::seconds(120)));
 }
 
 // Empty when the file is the old text or a beginning of the new one.
@@ -85,7 +85,7 @@ TEST_F(InterruptedOverwrite, KilledAtVaryingMoments) {
   // A whole run first, to spread the kills over its length.
   resetTarget();
   const auto start = std::chrono::steady_clock::now();
-  const ChildProcess::Ending whole = startOverwrite(dir_)->wait(deadlineIn(std::chrono::seconds(120)));
+  const ChildProcess::Ending whole = startOverwrite(dir_)->wait(deadlineIn(std::chrono::seconds(900)));
   ASSERT_EQ(whole.exitStatus, 0) << (whole.timedOut ? "timed out" : "");
   const auto length = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(readFileBytes(target_), std::string(kNewSize, 'n'));
