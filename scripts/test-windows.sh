@@ -40,9 +40,17 @@ export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wine=$(wine_loader)
 wineserver=$(wine_server)
-# (A server already running for the prefix serves as well.)
-"$wineserver" -p </dev/null >/dev/null 2>&1 || true
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# A server that already runs for the prefix refuses -p and stays as it
+# was: if it ends with its last program, every later program starts a
+# server of its own, and one that starts as the last one ends dies before
+# it runs. So it is waited for (a while) and the persistent one started
+# then; the server is ended at exit only if this script started it.
+if "$wineserver" -p </dev/null >/dev/null 2>&1 ||
+  { timeout 30 "$wineserver" -w </dev/null >/dev/null 2>&1; "$wineserver" -p </dev/null >/dev/null 2>&1; }; then
+  trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+else
+  echo "$prog: a wine server of another run serves $WINEPREFIX; it is left running" >&2
+fi
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0
