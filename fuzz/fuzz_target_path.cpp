@@ -108,18 +108,20 @@ void checkBackslashMapping(const std::string& text) {
 }
 
 // The sub-directory part as the documentation states it, with no shortcut:
-// ";" to "\\" on the wide text, back to 8-bit text, one "\\" appended, then
-// each row of the table converts to wide text, replaces, and converts back.
+// each row of the table converts the group path to wide text, replaces,
+// and converts back; then every ";" becomes the system's separator byte
+// and one more ends the part. The separators are put in after the last
+// conversion, so that no code page can make text of them.
 std::string literalSubDirPart(const std::string& groupPath) {
-  std::wstring wide = quill::platform::toWide(groupPath);
-  std::replace(wide.begin(), wide.end(), L';', L'\\');
-  std::string part = quill::platform::toNarrow(wide);
-  if (!part.empty()) part.push_back('\\');
+  if (groupPath.empty()) return std::string();
+  std::string part = quill::platform::toNarrow(quill::platform::toWide(groupPath));
   for (const auto& [reserved, lookAlike] : quill::kLookAlikes) {
-    wide = quill::platform::toWide(part);
+    std::wstring wide = quill::platform::toWide(part);
     std::replace(wide.begin(), wide.end(), reserved, lookAlike);
     part = quill::platform::toNarrow(wide);
   }
+  std::replace(part.begin(), part.end(), ';', quill::platform::kPathSeparator);
+  part.push_back(quill::platform::kPathSeparator);
   return part;
 }
 
@@ -130,13 +132,19 @@ void checkSubDirPart(const std::string& groupPath, bool utf8) {
     fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part) + ", row after row gives " +
          shown(literal));
   }
-  if (part.empty() != groupPath.empty() || (!part.empty() && part.back() != '\\')) {
+  if (part.empty() != groupPath.empty() ||
+      (!part.empty() && part.back() != quill::platform::kPathSeparator)) {
     fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part));
   }
-  // A group name can add levels only through ";" and "\", never with "/".
+  // A group name adds levels only through ";" (and "\"), never with "/":
+  // the part has as many separators as the group path has ";", and one.
   // In UTF-8 no reserved character can hide in a multi-byte sequence, so
   // none may be left as a byte either.
-  const std::string_view forbidden = utf8 ? std::string_view("/|><:+*?\"=,;") : std::string_view("/");
+  const auto count = [](std::string_view text, char c) { return std::count(text.begin(), text.end(), c); };
+  if (!part.empty() && count(part, quill::platform::kPathSeparator) != count(groupPath, ';') + 1) {
+    fail("subDirPartOf(" + shown(groupPath) + ") = " + shown(part) + ": not one level a group");
+  }
+  const std::string_view forbidden = utf8 ? std::string_view("|><:+*?\"=,;") : std::string_view(";");
   if (part.find_first_of(forbidden) != std::string::npos) {
     fail("subDirPartOf(" + shown(groupPath) + ") kept a reserved character: " + shown(part));
   }
