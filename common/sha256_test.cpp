@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "common/sha256_blocks.h"
 
 namespace quill {
 namespace {
@@ -41,6 +44,18 @@ TEST_P(Sha256Vectors, GivesTheSameDigestInPiecesOfEverySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sha256, Sha256Vectors, testing::ValuesIn(kVectors));
+
+TEST(Sha256Blocks, TheProcessorsExtensionsGiveWhatThePortableCodeGives) {
+  std::string data(std::size_t{64} * 37, '\0');
+  uint32_t seed = 12345;
+  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  uint32_t portable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint32_t extended[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  compressSha256BlocksPortably(portable, bytes, 37);
+  if (!compressSha256BlocksWithExtensions(extended, bytes, 37)) GTEST_SKIP() << "no SHA extensions here";
+  EXPECT_EQ(std::vector<uint32_t>(extended, extended + 8), std::vector<uint32_t>(portable, portable + 8));
+}
 
 }  // namespace
 }  // namespace quill
