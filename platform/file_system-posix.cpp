@@ -182,4 +182,10 @@ bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+std::optional<int64_t> modificationTimeOf(uint32_t dosDateTime) noexcept {
+  const std::optional<std::time_t> when = dosDateTimeToPoint(dosDateTime);
+  if (!when) return std::nullopt;
+  return static_cast<int64_t>(*when) * 1000000000;
+}
+
 }  // namespace quill::platform

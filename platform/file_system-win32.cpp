@@ -169,4 +169,10 @@ bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept
   return set;
 }
 
+std::optional<int64_t> modificationTimeOf(uint32_t dosDateTime) noexcept {
+  FILETIME when{};
+  if (dosDateTime == 0 || !dosToFileTime(dosDateTime, &when)) return std::nullopt;
+  return static_cast<int64_t>(uint64_t{when.dwHighDateTime} << 32 | when.dwLowDateTime);
+}
+
 }  // namespace quill::platform

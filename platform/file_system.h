@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,5 +78,11 @@ class OutputFile {
 // opened for writing only and not shared). Gives false when the time
 // cannot be set: no date, a missing file, or one this user may not date.
 bool setModificationTime(const std::string& path, uint32_t dosDateTime) noexcept;
+
+// The modification time that setModificationTime gives a file for the
+// packed MS-DOS date and time, in the system's own measure (POSIX:
+// nanoseconds since 1970; Windows: a FILETIME's 100-nanosecond ticks).
+// Nothing for 0 or a local time that names no moment.
+std::optional<int64_t> modificationTimeOf(uint32_t dosDateTime) noexcept;
 
 }  // namespace quill::platform

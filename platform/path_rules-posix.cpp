@@ -115,4 +115,6 @@ std::optional<std::string> PathContainment::relativeBelow(const std::string& pat
   return normalized.substr(base_ == "/" ? 1 : base_.size() + 1);
 }
 
+std::string samePathKey(std::string_view relativePath) { return std::string(relativePath); }
+
 }  // namespace quill::platform

@@ -74,5 +74,11 @@ TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
   }
 }
 
+TEST(PosixPathRules, OnlyTheSamePathNamesTheSameFile) {
+  EXPECT_EQ(samePathKey("Tools/Calc.qef"), "Tools/Calc.qef");
+  EXPECT_NE(samePathKey("Tools/Calc.qef"), samePathKey("tools/calc.qef"));
+  EXPECT_NE(samePathKey("Calc.qef."), samePathKey("Calc.qef"));
+}
+
 }  // namespace
 }  // namespace quill::platform

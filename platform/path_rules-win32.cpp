@@ -94,4 +94,21 @@ std::optional<std::string> PathContainment::relativeBelow(const std::string& pat
   return toNarrow(fullPath(path).substr(wideBase_.size()));
 }
 
+std::string samePathKey(std::string_view relativePath) {
+  std::wstring wide = toWide(relativePath);
+  std::wstring key;
+  key.reserve(wide.size());
+  for (std::size_t start = 0; start <= wide.size();) {
+    std::size_t end = wide.find(L'/', start);
+    if (end == std::wstring::npos) end = wide.size();
+    std::size_t last = end;
+    while (last > start && (wide[last - 1] == L'.' || wide[last - 1] == L' ')) --last;
+    if (start > 0) key.push_back(L'/');
+    key.append(wide, start, last - start);
+    start = end + 1;
+  }
+  if (!key.empty()) ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return toNarrow(key);
+}
+
 }  // namespace quill::platform

@@ -84,5 +84,13 @@ TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
   }
 }
 
+TEST(WindowsPathRules, PathsThatNameOneFileShareAKey) {
+  EXPECT_EQ(samePathKey("Tools/Calc.qef"), samePathKey("TOOLS/calc.QEF"));
+  EXPECT_EQ(samePathKey("Tools. /Calc.qef"), samePathKey("Tools/Calc.qef"));
+  EXPECT_EQ(samePathKey("Calc.qef. "), samePathKey("Calc.qef"));
+  EXPECT_NE(samePathKey("Tools/Calc.qef"), samePathKey("Tool/Calc.qef"));
+  EXPECT_NE(samePathKey("a.b/Calc.qef"), samePathKey("a/b/Calc.qef"));
+}
+
 }  // namespace
 }  // namespace quill::platform

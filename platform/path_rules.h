@@ -37,6 +37,12 @@ bool endsInSeparator(std::string_view path);
 // is read character by character, as above.
 std::string joinPath(const std::string& dir, std::string_view name);
 
+// A key that two relative paths ("/" between levels) share exactly when
+// the file system takes them for one file: the path itself on POSIX
+// systems; on Windows with every level upper-cased and its trailing dots
+// and spaces dropped, as the system reads names.
+std::string samePathKey(std::string_view relativePath);
+
 // Whether a path lies inside the directory PathName names, at any depth,
 // both resolved the way the system resolves paths: on POSIX systems made
 // absolute against the current directory and normalised lexically

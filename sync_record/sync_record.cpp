@@ -97,6 +97,39 @@ std::string escapeRecordText(const std::optional<std::string>& text) {
   return field;
 }
 
+namespace {
+
+// The escape at field[i] (just after its backslash) onto result; the index
+// of its last byte, or npos when it is no escape formatSyncRecord writes.
+std::size_t unescapeOne(std::string_view field, std::size_t i, std::string& result) {
+  if (i >= field.size()) return std::string_view::npos;
+  switch (field[i]) {
+    case '\\':
+      result += '\\';
+      return i;
+    case 't':
+      result += '\t';
+      return i;
+    case 'n':
+      result += '\n';
+      return i;
+    case 'r':
+      result += '\r';
+      return i;
+    case 'x': {
+      const int high = i + 1 < field.size() ? hexValue(field[i + 1]) : -1;
+      const int low = i + 2 < field.size() ? hexValue(field[i + 2]) : -1;
+      if (high < 0 || low < 0) return std::string_view::npos;
+      result += static_cast<char>(high << 4 | low);
+      return i + 2;
+    }
+    default:
+      return std::string_view::npos;
+  }
+}
+
+}  // namespace
+
 bool unescapeRecordText(std::string_view field, std::optional<std::string>& text) {
   if (field == "\\N") {
     text.reset();
@@ -109,32 +142,8 @@ bool unescapeRecordText(std::string_view field, std::optional<std::string>& text
     if (isControl(static_cast<unsigned char>(c))) return false;
     if (c != '\\') {
       result += c;
-      continue;
-    }
-    if (++i == field.size()) return false;
-    switch (field[i]) {
-      case '\\':
-        result += '\\';
-        break;
-      case 't':
-        result += '\t';
-        break;
-      case 'n':
-        result += '\n';
-        break;
-      case 'r':
-        result += '\r';
-        break;
-      case 'x': {
-        const int high = i + 1 < field.size() ? hexValue(field[i + 1]) : -1;
-        const int low = i + 2 < field.size() ? hexValue(field[i + 2]) : -1;
-        if (high < 0 || low < 0) return false;
-        result += static_cast<char>(high << 4 | low);
-        i += 2;
-        break;
-      }
-      default:
-        return false;
+    } else if ((i = unescapeOne(field, i + 1, result)) == std::string_view::npos) {
+      return false;
     }
   }
   text = std::move(result);

@@ -1,0 +1,291 @@
+#include "sync/sync_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_set>
+
+#include "common/failure.h"
+#include "common/sha256.h"
+#include "export/stored_object_export.h"
+#include "file_dates/stamp_file_time.h"
+#include "filter/name_filter.h"
+#include "funcdll/include/funcdll.h"
+#include "funclib/func_library.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
+#include "platform/replacement_file.h"
+#include "platform/tree_files.h"
+#include "quillpack/source_tree.h"
+#include "sync/sync_report.h"
+#include "sync/sync_targets.h"
+#include "sync/target_looks.h"
+#include "sync/tree_writer.h"
+#include "sync_record/sync_record.h"
+
+namespace quill::sync {
+namespace {
+
+struct ListDeleter {
+  void operator()(FuncList* list) const { FreeFuncList(list); }
+};
+
+std::optional<std::string> storedText(const char* text) {
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+RecordEntry recordEntryOf(const FuncEntry& entry, std::string sha256) {
+  return {std::move(sha256), entry.position, storedText(entry.name), storedText(entry.groupPath),
+          storedText(entry.modified)};
+}
+
+std::string inDirectory(const std::string& dir, const std::string& relative) {
+  return platform::joinPath(dir, relative);
+}
+
+// One run: the library's targets against what the directory and the
+// record hold.
+class SyncRun {
+ public:
+  SyncRun(const SyncSettings& settings, std::optional<SyncRecord> oldRecord)
+      : settings_(settings), report_(settings.quiet), oldRecord_(std::move(oldRecord)) {}
+
+  int run(const FuncList& list) {
+    const std::vector<SyncTarget> targets = composeSyncTargets(list, settings_, report_);
+    targetPaths_.reserve(targets.size());
+    std::vector<TargetLook> looks;
+    for (std::size_t first = 0; first < targets.size(); first += kLookBatch) {
+      const std::size_t count = std::min(kLookBatch, targets.size() - first);
+      lookAtTargets(targets, first, count, looks);
+      for (std::size_t i = 0; i < count; ++i) {
+        syncTarget(targets[first + i], looks[i]);
+        targetPaths_.insert(targets[first + i].recordPath);
+      }
+    }
+    carryOverOrPrune();
+    writeRecord();
+    return report_.finish();
+  }
+
+ private:
+  void syncTarget(const SyncTarget& target, TargetLook& look) {
+    try {
+      syncFile(target, look);
+    } catch (const Failure& failure) {
+      report_.failure(failure.message());
+      // What the record knew of the file stays.
+      if (const RecordEntry* old = recorded(target.recordPath)) newRecord_[target.recordPath] = *old;
+    }
+  }
+
+  const RecordEntry* recorded(const std::string& recordPath) const {
+    if (!oldRecord_) return nullptr;
+    const auto found = oldRecord_->find(recordPath);
+    return found != oldRecord_->end() ? &found->second : nullptr;
+  }
+
+  void syncFile(const SyncTarget& target, TargetLook& look) {
+    const FuncEntry& entry = *target.entry;
+    const std::string_view text = entryText(entry.text);
+    const platform::ExistingFile& file = look.file;
+    if (look.error != 0) raiseFailure(kFileError, describeSystemError("read", target.path, look.error));
+    if (file.kind == platform::ExistingFile::Kind::kOther)
+      raiseFailure(kFileError, "Cannot write \"" + target.path + "\": not a regular file");
+    if (file.kind == platform::ExistingFile::Kind::kMissing) {
+      if (!settings_.dryRun) {
+        writer_.ensureDirectory(target.dir);
+        writer_.writeWhole(target.path, text, entry.timeStamp, false);
+      }
+      report_.create(target.shownPath);
+      finishInPlace(target, std::move(look.textHash), true);
+    } else if (file.bytes == text) {
+      const uint32_t packed = packDosDateTime(entry.timeStamp);
+      const bool dated = packed != 0 && !platform::hasModificationTime(file, packed);
+      if (dated) {
+        if (!settings_.dryRun) writer_.date(target.path, entry.timeStamp);
+        report_.date(target.shownPath);
+      } else {
+        report_.unchanged();
+      }
+      finishInPlace(target, std::move(look.textHash), dated);
+    } else {
+      syncDifferingFile(target, look);
+    }
+  }
+
+  // The file's bytes differ from the function's text: the record tells
+  // whose change it is.
+  void syncDifferingFile(const SyncTarget& target, TargetLook& look) {
+    const FuncEntry& entry = *target.entry;
+    const RecordEntry* old = recorded(target.recordPath);
+    if (settings_.force || (old != nullptr && old->sha256 == look.fileHash)) {
+      if (!settings_.dryRun) writer_.writeWhole(target.path, entryText(entry.text), entry.timeStamp, true);
+      report_.update(target.shownPath);
+      finishInPlace(target, std::move(look.textHash), true);
+      return;
+    }
+    if (old == nullptr) {
+      report_.conflict(target.shownPath, "not written by sync");
+    } else if (old->sha256 == look.textHash) {
+      report_.keep(target.shownPath, "edited");
+      newRecord_[target.recordPath] = recordEntryOf(entry, old->sha256);
+    } else {
+      report_.conflict(target.shownPath, "edited, and changed in the library");
+      newRecord_[target.recordPath] = recordEntryOf(entry, old->sha256);
+    }
+    writeStoredObject(target, false);
+  }
+
+  // The file holds the function's text: recorded so, and its ".stm" made
+  // when the ".qef" was written or dated or the ".stm" is missing.
+  void finishInPlace(const SyncTarget& target, std::string textHash, bool qefChanged) {
+    newRecord_[target.recordPath] = recordEntryOf(*target.entry, std::move(textHash));
+    writeStoredObject(target, qefChanged);
+  }
+
+  void writeStoredObject(const SyncTarget& target, bool qefChanged) {
+    if (!settings_.stm) return;
+    if (!qefChanged && platform::isRegularFile(target.path + ".stm")) return;
+    if (settings_.dryRun) return;
+    try {
+      exportStoredObject(*target.entry, target.path);
+    } catch (const Failure& failure) {
+      report_.failure("Cannot write \"" + target.path + ".stm\": " + failure.message());
+    }
+  }
+
+  // Recorded files that no selected function wrote this run: kept in the
+  // record, or with --prune removed unless edited.
+  void carryOverOrPrune() {
+    if (!oldRecord_) {
+      if (settings_.prune) listUnrecordedFiles();
+      return;
+    }
+    const bool filterInForce = isNamePatternInForce(settings_.pattern);
+    const NameFilter filter(filterInForce ? settings_.pattern : std::string());
+    for (const auto& [recordPath, entry] : *oldRecord_) {
+      if (targetPaths_.count(recordPath) != 0) continue;
+      const bool considered =
+          settings_.prune &&
+          (!filterInForce || filter.matchesNamePattern(entry.name ? entry.name->c_str() : ""));
+      if (!considered) {
+        newRecord_[recordPath] = entry;
+        continue;
+      }
+      pruneFile(recordPath, entry);
+    }
+    listUnrecordedFiles();
+    if (!settings_.dryRun) removeEmptyDirectories();
+  }
+
+  std::string shownOf(const std::string& recordPath) const {
+    std::string shown = recordPath;
+    std::replace(shown.begin(), shown.end(), '/', platform::kPathSeparator);
+    return shown;
+  }
+
+  void pruneFile(const std::string& recordPath, const RecordEntry& entry) {
+    const std::string shown = shownOf(recordPath);
+    const std::string path = inDirectory(settings_.dir, shown);
+    platform::ExistingFile file;
+    if (const int error = platform::readExistingFile(path, file)) {
+      report_.failure(describeSystemError("read", path, error));
+      newRecord_[recordPath] = entry;
+      return;
+    }
+    if (file.kind == platform::ExistingFile::Kind::kMissing) return;  // gone already: forgotten
+    if (file.kind != platform::ExistingFile::Kind::kRegularFile || sha256Hex(file.bytes) != entry.sha256) {
+      report_.keep(shown, "edited");
+      newRecord_[recordPath] = entry;
+      return;
+    }
+    try {
+      if (!settings_.dryRun) {
+        writer_.remove(path);
+        if (platform::isRegularFile(path + ".stm")) writer_.remove(path + ".stm");
+        noteEmptiedDirectories(recordPath);
+      }
+      report_.remove(shown);
+    } catch (const Failure& failure) {
+      report_.failure(failure.message());
+      newRecord_[recordPath] = entry;
+    }
+  }
+
+  void noteEmptiedDirectories(const std::string& recordPath) {
+    for (std::size_t slash = recordPath.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = recordPath.rfind('/', slash - 1)) {
+      emptiedDirectories_.insert(recordPath.substr(0, slash));
+    }
+  }
+
+  // Deepest first: a directory is tried after everything below it.
+  void removeEmptyDirectories() {
+    std::vector<std::string> dirs(emptiedDirectories_.begin(), emptiedDirectories_.end());
+    std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+      return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& dir : dirs)
+      platform::removeEmptyDirectory(inDirectory(settings_.dir, shownOf(dir)));
+  }
+
+  // With --prune: every ".qef" file that neither a selected function nor
+  // the record accounts for is named, and left alone.
+  void listUnrecordedFiles() {
+    if (!settings_.prune) return;
+    platform::ExistingFile dir;
+    if (platform::readExistingFile(settings_.dir, dir) != 0 ||
+        dir.kind == platform::ExistingFile::Kind::kMissing)
+      return;
+    const bool filterInForce = isNamePatternInForce(settings_.pattern);
+    const NameFilter filter(filterInForce ? settings_.pattern : std::string());
+    std::vector<pack::SourceFile> files;
+    try {
+      files = pack::listSourceFiles(settings_.dir);
+    } catch (const Failure& failure) {
+      report_.failure(failure.message());
+      return;
+    }
+    for (const pack::SourceFile& file : files) {
+      if (targetPaths_.count(file.recordPath) != 0 || recorded(file.recordPath) != nullptr) continue;
+      if (filterInForce && !filter.matchesNamePattern(file.name.c_str())) continue;
+      report_.keep(file.relativePath, "not written by sync");
+    }
+  }
+
+  void writeRecord() {
+    if (settings_.dryRun) return;
+    if (oldRecord_ ? *oldRecord_ == newRecord_ : newRecord_.empty()) return;
+    const std::string content = formatSyncRecord(newRecord_);
+    const std::string path = inDirectory(settings_.dir, std::string(kRecordFileName));
+    if (const int error = platform::writeFileWhole(path, {content}, true))
+      report_.failure(describeSystemError("write", path, error));
+  }
+
+  const SyncSettings& settings_;
+  SyncReport report_;
+  const std::optional<SyncRecord> oldRecord_;
+  SyncRecord newRecord_;
+  // Views of the targets' record paths, which outlive the run's passes.
+  std::unordered_set<std::string_view> targetPaths_;
+  std::set<std::string> emptiedDirectories_;
+  TreeWriter writer_;
+};
+
+}  // namespace
+
+int runSync(const SyncSettings& settings) {
+  std::unique_ptr<FuncList, ListDeleter> list(NewFuncList());
+  ReadAllFuncFromFile(list.get(), settings.library.c_str());
+  const std::string recordPath = inDirectory(settings.dir, std::string(kRecordFileName));
+  platform::ExistingFile file;
+  if (const int error = platform::readExistingFile(recordPath, file))
+    raiseFailure(kFileError, describeSystemError("read", recordPath, error));
+  std::optional<SyncRecord> record;
+  if (file.kind == platform::ExistingFile::Kind::kRegularFile)
+    record = parseSyncRecord(file.bytes, recordPath);
+  return SyncRun(settings, std::move(record)).run(*list);
+}
+
+}  // namespace quill::sync

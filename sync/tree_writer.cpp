@@ -1,0 +1,61 @@
+#include "sync/tree_writer.h"
+
+#include "common/failure.h"
+#include "file_dates/stamp_file_time.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
+#include "platform/replacement_file.h"
+#include "platform/tree_files.h"
+
+namespace quill::sync {
+namespace {
+
+[[noreturn]] void raiseFileError(const char* what, const std::string& path, int error) {
+  raiseFailure(kFileError, describeSystemError(what, path, error));
+}
+
+std::string withoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 1 && platform::endsInSeparator(dir)) dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+void TreeWriter::ensureDirectory(const std::string& dir) {
+  const std::string key = withoutTrailingSeparators(dir);
+  if (key.empty() || knownDirectories_.count(key) != 0) return;
+  int error = platform::makeDirectoryLevel(key);
+  if (error != 0) {
+    // Levels are made from the deepest missing one's parent down, each once.
+    const std::string parent = platform::directoryPartOf(key);
+    if (parent.empty() || parent.size() >= key.size()) raiseFileError("create directory", key, error);
+    ensureDirectory(parent);
+    error = platform::makeDirectoryLevel(key);
+    if (error != 0) raiseFileError("create directory", key, error);
+  }
+  knownDirectories_.insert(key);
+}
+
+void TreeWriter::writeWhole(const std::string& path, std::string_view bytes, double timeStamp, bool replace) {
+  platform::ReplacementFile file;
+  int error = file.create(path);
+  if (error == 0) error = file.write({bytes});
+  if (error == 0) error = file.close();
+  if (error != 0) raiseFileError("write", path, error);
+  // Dated before the move: the file never shows at its path undated.
+  stampFileTime(file.path(), timeStamp);
+  error = file.moveIntoPlace(replace);
+  if (error != 0) raiseFileError(replace ? "replace" : "create", path, error);
+}
+
+void TreeWriter::date(const std::string& path, double timeStamp) {
+  if (!platform::setModificationTime(path, packDosDateTime(timeStamp))) {
+    raiseFailure(kFileError, "Cannot date \"" + path + "\"");
+  }
+}
+
+void TreeWriter::remove(const std::string& path) {
+  if (const int error = platform::removeFile(path)) raiseFileError("remove", path, error);
+}
+
+}  // namespace quill::sync
