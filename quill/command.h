@@ -33,6 +33,7 @@ const Command& catCommand();
 const Command& dumpCommand();
 const Command& diffCommand();
 const Command& checkCommand();
+const Command& syncCommand();
 
 // Every command, in the order the general help lists them.
 const std::vector<const Command*>& allCommands();

@@ -3,8 +3,8 @@
 namespace quill::cli {
 
 const std::vector<const Command*>& allCommands() {
-  static const std::vector<const Command*> commands = {&lsCommand(), &catCommand(), &dumpCommand(),
-                                                       &diffCommand(), &checkCommand()};
+  static const std::vector<const Command*> commands = {&lsCommand(),   &catCommand(),   &dumpCommand(),
+                                                       &diffCommand(), &checkCommand(), &syncCommand()};
   return commands;
 }
 

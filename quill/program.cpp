@@ -24,7 +24,8 @@ void writeLine(std::string_view text) {
 
 void printProgramHelp() {
   writeLine(std::string("Usage: ") + kProgramUsage);
-  writeLine("Look at a function library and compare it with a tree of \".qef\" files, changing neither.");
+  writeLine("Look at a function library and compare it with a tree of \".qef\" files, changing neither;");
+  writeLine("\"quill sync\" alone writes: it keeps a tree in step with a library.");
   writeLine("");
   writeLine("Commands:");
   for (const Command* command : allCommands()) writeLine(std::string("  quill ") + command->usage);
