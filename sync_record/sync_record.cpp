@@ -152,11 +152,8 @@ bool unescapeRecordText(std::string_view field, std::optional<std::string>& text
 
 bool isRecordPath(std::string_view path) {
   constexpr std::string_view kExtension = ".qef";
-  if (path.size() <= kExtension.size() || path.substr(path.size() - kExtension.size()) != kExtension)
-    return false;
-  for (const char c : path) {
-    if (c == '\\' || c == ':' || isControl(static_cast<unsigned char>(c))) return false;
-  }
+  if (!path.ends_with(kExtension)) return false;
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
     const std::string_view level =

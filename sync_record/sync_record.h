@@ -53,9 +53,10 @@ std::string escapeRecordText(const std::optional<std::string>& text);
 bool unescapeRecordText(std::string_view field, std::optional<std::string>& text);
 
 // True for a path a record may hold: levels separated by "/", none of
-// them empty, "." or "..", no backslash, colon or control byte anywhere,
-// and a last level that ends in ".qef". Such a path cannot lead out of the
-// directory, however the record came to hold it.
+// them empty, "." or "..", no backslash or zero byte anywhere, and a last
+// level that ends in ".qef" (or is just that, the file of a function
+// without a name). Such a path cannot lead out of the directory, however
+// the record came to hold it.
 bool isRecordPath(std::string_view path);
 
 // The record's whole content.

@@ -65,11 +65,12 @@ TEST(SyncRecordText, RefusesWhatNoTextGives) {
 }
 
 TEST(SyncRecordPath, AcceptsOnlyPathsThatStayInTheDirectory) {
-  for (const char* path : {"Calc.qef", "Tools/Math/Calc.qef", "\xc8\xa5/x.qef", ".qef.qef", "a b/ c .qef"}) {
+  for (const char* path : {"Calc.qef", "Tools/Math/Calc.qef", "\xc8\xa5/x.qef", ".qef.qef", "a b/ c .qef",
+                           ".qef", "G/.qef", "a:b.qef", "C:Calc.qef", "Tab\tName.qef"}) {
     EXPECT_TRUE(isRecordPath(path)) << path;
   }
-  for (const char* path : {"", ".qef", "Calc.txt", "/Calc.qef", "../Calc.qef", "a/../Calc.qef", "./Calc.qef",
-                           "a//Calc.qef", "a\\Calc.qef", "C:Calc.qef", "a/\x01.qef", "Tools/"}) {
+  for (const char* path : {"", "Calc.txt", "/Calc.qef", "../Calc.qef", "a/../Calc.qef", "./Calc.qef",
+                           "a//Calc.qef", "a\\Calc.qef", "Tools/", "Calc.qef/", "/.qef"}) {
     EXPECT_FALSE(isRecordPath(path)) << path;
   }
 }
