@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <tuple>
 
 #include "tests/e2e/case_table.h"
@@ -176,45 +177,46 @@ INSTANTIATE_TEST_SUITE_P(Devices, DiskFullStoredObject,
 struct UnwritableCase {
   const char* what;
   std::vector<std::string> args;
-  std::function<void(const TempDir&)> prepare;  // runs as root before the run
-  std::string out;
+  const char* readOnly;  // the directory made without write permission
+  std::string shown;     // "dout/G/ wout/B.qef": the failures reported, d a directory's, w a file's
 };
+QUILL_PRINTS_AS_ITS_WHAT(UnwritableCase)
 
-TEST(UnwritableTarget, RefusedByPermissionsAsUnprivilegedUser) {
+class UnwritableByPermissions : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableByPermissions, RefusedAsUnprivilegedUser) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
-  const std::string& setpriv = setprivPath();
-  auto readOnlyOut = [](const TempDir& dir) { chmod(dir.makeDir("out").c_str(), 0555); };
-  const std::vector<UnwritableCase> cases = {
-      {"a directory without write permission",
-       {"lib.qfl", "out"},
-       readOnlyOut,
-       writeFailure("out/A.qef") + writeFailure("out/B.qef")},
-      {"a group level below it",
-       {"lib.qfl", "out", "*", "/d"},
-       readOnlyOut,
-       dirFailure("out/G/") + writeFailure("out/B.qef")},
-      {"PathName below a directory without write permission",
-       {"lib.qfl", "ro/out", "*", "/d"},
-       [](const TempDir& dir) { chmod(dir.makeDir("ro").c_str(), 0555); },
-       dirFailure("ro/out/G/") + dirFailure("ro/out/")},
-  };
-  for (const UnwritableCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    chmod(dir.path().c_str(), 0777);
-    writeLibrary(dir / "lib.qfl", {function("A", "a", "G"), function("B", "b")});
-    const std::string program = copyOfQuillsep(dir.makeDir("install"));
-    c.prepare(dir);
-    const TreeSnapshot before = snapshotTree(dir.path());
-    RunResult run = runProcess(setpriv, asNobody(program, c.args),
-                               {.cwd = dir.path(), .stdinBytes = "Y\nY\n", .timeoutSeconds = 30});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
-  }
+  const UnwritableCase& c = GetParam();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  writeLibrary(dir / "lib.qfl", {function("A", "a", "G"), function("B", "b")});
+  const std::string program = copyOfQuillsep(dir.makeDir("install"));
+  chmod(dir.makeDir(c.readOnly).c_str(), 0555);
+  const TreeSnapshot before = snapshotTree(dir.path());
+  RunResult run = runProcess(setprivPath(), asNobody(program, c.args),
+                             {.cwd = dir.path(), .stdinBytes = "Y\nY\n", .timeoutSeconds = 30});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  std::string expected;
+  std::istringstream failures(c.shown);
+  for (std::string failure; failures >> failure;)
+    expected += failure[0] == 'd' ? dirFailure(failure.substr(1)) : writeFailure(failure.substr(1));
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UnwritableTarget, UnwritableByPermissions,
+    ::testing::Values(
+        UnwritableCase{
+            "a directory without write permission", {"lib.qfl", "out"}, "out", "wout/A.qef wout/B.qef"},
+        UnwritableCase{"a group level below it", {"lib.qfl", "out", "*", "/d"}, "out", "dout/G/ wout/B.qef"},
+        UnwritableCase{"PathName below a directory without write permission",
+                       {"lib.qfl", "ro/out", "*", "/d"},
+                       "ro",
+                       "dro/out/G/ dro/out/"}),
+    CaseName());
 
 struct NoRegularFileCase {
   const char* what;
