@@ -59,6 +59,13 @@ bool isTaken(const ExtractionRun& run, const char* name) {
   return match.matches;
 }
 
+// The progress line of a function whose files are written.
+void reportExtracted(const std::string& path) {
+  platform::writeOut("Extract function: ");
+  platform::writeOutShown(path);
+  platform::writeOut(platform::kLineBreak);
+}
+
 }  // namespace
 
 ExtractionRun::ExtractionRun(const RunSettings& settings, const FuncList& list)
@@ -100,9 +107,7 @@ bool extractEntry(ExtractionRun& run, int index) {
     const bool unchanged = !created && file.openForReplacing(target.path, entryText(entry.text));
     writeSourceFile(file, entry, unchanged);
     if (run.settings.createStmFile) exportStoredObject(entry, target.path);
-    platform::writeOut("Extract function: ");
-    platform::writeOutShown(target.path);
-    platform::writeOut(platform::kLineBreak);
+    reportExtracted(target.path);
     return true;
   } catch (...) {
     // The file is closed before the failure is handled.

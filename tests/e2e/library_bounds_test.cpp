@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/hostile_support.h"
@@ -119,11 +117,7 @@ void writeLibraryClaimingAHugeText(const std::string& path) {
   FunctionRow row = function("F", std::string(5000, 'x'), "", "");
   row.position = 7;
   writeLibrary(path, {row}, schema);
-  std::string file;
-  {
-    std::ifstream in(path, std::ios::binary);
-    file.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string file = readFileBytes(path);
   constexpr size_t kPage = 4096;
   const size_t page = kPage;  // page 2, the table's root and only leaf
   ASSERT_EQ(file[page], 13) << "a table leaf";
@@ -154,7 +148,7 @@ void writeLibraryClaimingAHugeText(const std::string& path) {
   file.replace(page + newOffset, cell.size(), cell);
   writeBigEndian16(file, page + 5, newOffset);  // where the cell content begins
   writeBigEndian16(file, page + 8, newOffset);  // the one cell pointer
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+  writeFileBytes(path, file);
 }
 
 TEST(LibraryBounds, TextOverTheLimitIsNamedByItsPositionAndTheLimit) {

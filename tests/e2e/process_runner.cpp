@@ -96,7 +96,7 @@ std::string windowsProgram(const char* name) {
   const std::string& dir = windowsBuildDir();
   if (dir.empty())
     throw std::runtime_error("QUILL_E2E_TARGET=windows, but QUILL_WINDOWS_BUILD names no build");
-  const std::string path = (std::filesystem::path(dir) / name).string();
+  std::string path = (std::filesystem::path(dir) / name).string();
   if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + " is missing");
   return path;
 }
