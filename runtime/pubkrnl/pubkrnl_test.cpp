@@ -1,3 +1,5 @@
+#include "runtime/pubkrnl/include/pubkrnl.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "runtime/pubkrnl/include/pubkrnl.h"
 #include "runtime/qelkrnl/include/qelkrnl.h"
 #include "tests/support/expect_failure.h"
 
