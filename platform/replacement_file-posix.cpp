@@ -41,6 +41,14 @@ std::string_view fallbackStem(std::string_view level) {
 // (a link is removed, not followed).
 void removeLeftover(const std::string& name) { ::unlink(name.c_str()); }
 
+// Whether name is still the file that was made as device and inode: a run
+// writing the same target at the same time removes the name and makes it
+// anew, and what it holds then is that run's, perhaps half written.
+bool stillOurs(const std::string& name, std::uint64_t device, std::uint64_t inode) {
+  struct stat now {};
+  return ::lstat(name.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode;
+}
+
 // The directory an unnamed file for target is made in.
 std::string directoryOf(const std::string& target) {
   const std::size_t start = levelStart(target);
@@ -138,6 +146,9 @@ class UnnamedFile {
     const std::string name = temporaryNameFor(target);
     removeLeftover(name);
     if (const int error = linkAs(name); error != 0) return error;
+    struct stat self {};
+    if (::fstat(fd_, &self) != 0) return errno;
+    if (!stillOurs(name, self.st_dev, self.st_ino)) return EBUSY;
     if (::rename(name.c_str(), target.c_str()) == 0) return 0;
     const int error = errno;
     ::unlink(name.c_str());
@@ -188,9 +199,18 @@ int ReplacementFile::create(const std::string& target) {
   // removal is not written into.
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    return error;
+  }
   target_ = target;
   path_ = std::move(name);
   handle_ = fd;
+  device_ = made.st_dev;
+  inode_ = made.st_ino;
   cleanupSlot_ = removeIfInterrupted(path_);
   return 0;
 }
@@ -215,6 +235,7 @@ int ReplacementFile::sync() {
 
 int ReplacementFile::moveIntoPlace(bool replace) {
   if (const int error = close(); error != 0) return error;
+  if (!stillOurs(path_, device_, inode_)) return EBUSY;
   const int error = replace ? (::rename(path_.c_str(), target_.c_str()) == 0 ? 0 : errno)
                             : renameNoReplace(path_.c_str(), target_.c_str());
   if (error != 0) return error;
@@ -225,7 +246,7 @@ int ReplacementFile::moveIntoPlace(bool replace) {
 
 void ReplacementFile::discard() noexcept {
   if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
-  if (!path_.empty() && !moved_) ::unlink(path_.c_str());
+  if (!path_.empty() && !moved_ && stillOurs(path_, device_, inode_)) ::unlink(path_.c_str());
   keepIfInterrupted(std::exchange(cleanupSlot_, -1));
   path_.clear();
   target_.clear();

@@ -51,13 +51,15 @@ class ReplacementFile {
   // Closes the file if it is open and moves it over the target. With
   // replace, a file standing at the target is replaced; without, anything
   // standing there makes the move fail (the move itself checks, so no
-  // other file can slip in between). A directory is never replaced. On
+  // other file can slip in between). A directory is never replaced. Where
+  // the new file's name no longer holds the file made (another run writing
+  // the same target removed and made it anew), EBUSY, and nothing moves. On
   // Windows the move returns once it is on the disk. On failure the new
   // file is still there, to be discarded.
   int moveIntoPlace(bool replace);
 
-  // Removes the new file unless it has taken the target's place; failures
-  // are ignored.
+  // Removes the new file unless it has taken the target's place or its
+  // name holds another run's file by now; failures are ignored.
   void discard() noexcept;
 
  private:
@@ -67,6 +69,11 @@ class ReplacementFile {
   std::intptr_t handle_ = kNoHandle;  // a descriptor, or a Windows HANDLE
   bool moved_ = false;
   int cleanupSlot_ = -1;  // removeIfInterrupted's, while the file has a name of its own
+  // The file's identity where the system gives one (POSIX: device and
+  // inode), so that a name that another run has taken over since is never
+  // moved into place or removed.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // The name of the new file that stands beside target while target is

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,29 @@ TEST_F(ReplacementFileTest, TheFileGetsTheModeOfAnyNewFile) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
   ASSERT_EQ(::stat((dir_ / "whole.stm").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// Two runs writing one target at once share the fixed name beside it: the
+// second removes the first's file and makes its own. The first must then
+// neither move the second's half-written file over the target nor remove
+// it, and the target keeps its old text.
+TEST_F(ReplacementFileTest, AFileThatAnotherRunMadeUnderTheNameIsNeverMovedOrRemoved) {
+  writeFile(target_, "old");
+  ReplacementFile first;
+  ASSERT_EQ(first.create(target_), 0);
+  ASSERT_EQ(first.write({"first run's whole text"}), 0);
+  ReplacementFile second;
+  ASSERT_EQ(second.create(target_), 0);
+  ASSERT_EQ(second.path(), first.path());
+  ASSERT_EQ(second.write({"second's ha"}), 0);
+
+  EXPECT_EQ(first.moveIntoPlace(true), EBUSY);
+  first.discard();
+  EXPECT_EQ(contents(target_), "old");
+  ASSERT_EQ(second.write({"lf"}), 0);
+  ASSERT_EQ(second.moveIntoPlace(true), 0);
+  EXPECT_EQ(contents(target_), "second's half");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
 }
 #endif
 
