@@ -49,6 +49,8 @@ QUILL_PRINTS_AS_ITS_WHAT(BrokenCase)
 
 const std::string kNotALibrary = "\"broken.qfl\" is not a function library: ";
 
+// A table of cases, each a few lines, not one long piece of logic.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<BrokenCase> brokenCases() {
   std::vector<BrokenCase> cases = {
       {"missing file", [](const std::string&) {},
