@@ -141,6 +141,37 @@ cat >"$RES/plan-second.json" <<EOF
  ]}
 EOF
 python3 "$HERE/bench.py" alternate --plan "$RES/plan-second.json" --rounds "$ROUNDS" --out "$RES/2-second.json"
+
+# --- quill sync ----------------------------------------------------------------
+say "quill sync: into an empty directory, over an identical tree, after 1% changed (100,000 functions, $ROUNDS rounds)"
+QS=$BUILD/bin/quill
+# A copy of the library with every hundredth function's text changed, and a
+# library of only those functions: what writing the changed files costs.
+if [ ! -f "$L100/lib-1pct.qfl" ]; then
+  cp "$L100/lib.qfl" "$L100/lib-1pct.qfl"
+  sqlite3 "$L100/lib-1pct.qfl" "UPDATE functions SET source = source || ' -- changed' WHERE position % 100 = 0"
+  cp "$L100/lib-1pct.qfl" "$L100/lib-changed.qfl"
+  sqlite3 "$L100/lib-changed.qfl" "DELETE FROM functions WHERE position % 100 != 0; VACUUM"
+fi
+SAME="{ test -f same/.quill-sync || $QS sync lib.qfl same >/dev/null; } && sync"
+cat >"$RES/plan-sync.json" <<EOF2
+{"title": "quill sync: 100k functions", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "s_empty", "label": "quill sync lib.qfl out (empty directory)", "cmd": "$QS sync lib.qfl out", "prepare": "rm -rf out && sync"},
+  {"id": "q_d",     "label": "quillsep lib.qfl out '*' /d (empty directory)", "cmd": "$Q lib.qfl out '*' /d", "prepare": "$FRESH"},
+  {"id": "s_same",  "label": "quill sync lib.qfl same (identical tree)", "cmd": "$QS sync lib.qfl same", "prepare": "$SAME"},
+  {"id": "q_o",     "label": "quillsep lib.qfl same '*' /d < O (identical tree)", "cmd": "$Q lib.qfl same '*' /d <answer-O", "prepare": "$SAME"},
+  {"id": "s_1pct",  "label": "quill sync lib-1pct.qfl one (1% changed)", "cmd": "$QS sync lib-1pct.qfl one", "prepare": "$SAME && rm -rf one && cp -a same one && sync"},
+  {"id": "w_1pct",  "label": "quillsep lib-changed.qfl out '*' /d (writing those 1%)", "cmd": "$Q lib-changed.qfl out '*' /d", "prepare": "$FRESH"}
+ ],
+ "ratios": [
+  {"name": "sync, empty dir", "num": "s_empty", "den": ["q_d"], "goal": 1.2},
+  {"name": "sync, identical", "num": "s_same", "den": ["q_o"], "goal": 2.0},
+  {"name": "sync, 1% changed", "num": "s_1pct", "den": ["s_same", "s_same", "w_1pct"], "goal": 1.0}
+ ]}
+EOF2
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-sync.json" --rounds "$ROUNDS" --out "$RES/2b-sync.json"
+rm -rf "$L100/same" "$L100/one"
 rm -rf "$L100/out"
 
 # --- goal 5 ------------------------------------------------------------------
