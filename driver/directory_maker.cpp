@@ -15,7 +15,7 @@ std::string withoutTrailingSeparators(std::string dir) {
 
 }  // namespace
 
-bool DirectoryMaker::ensure(std::string_view dir) {
+bool DirectoryMaker::ensure(std::string_view dir, std::vector<std::string>* made) {
   const std::string key = withoutTrailingSeparators(std::string(dir));
   if (key.empty()) return false;
   if (known_.count(key) != 0) return true;
@@ -27,13 +27,26 @@ bool DirectoryMaker::ensure(std::string_view dir) {
     // name that holds one) has nothing above it that making could bring
     // about.
     const std::string parent = platform::directoryPartOf(key);
-    if (parent.empty() || parent.size() >= key.size() || !ensure(parent)) return false;
+    if (parent.empty() || parent.size() >= key.size() || !ensure(parent, made)) return false;
     status = platform::makeDirectory(key);
   }
+  if (status == platform::DirectoryStatus::kMade && made != nullptr) made->push_back(key);
   if (status != platform::DirectoryStatus::kMade && status != platform::DirectoryStatus::kExisted)
     return false;
   known_.insert(key);
   return true;
+}
+
+std::vector<std::string> DirectoryMaker::levelsOf(std::string_view dir) {
+  std::vector<std::string> levels;
+  std::string level = withoutTrailingSeparators(std::string(dir));
+  while (!level.empty()) {
+    levels.push_back(level);
+    const std::string parent = platform::directoryPartOf(level);
+    if (parent.size() >= level.size()) break;
+    level = withoutTrailingSeparators(parent);
+  }
+  return levels;
 }
 
 }  // namespace quill

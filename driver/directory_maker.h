@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace quill {
 
@@ -14,7 +15,13 @@ class DirectoryMaker {
   // it exists afterwards (an existing directory or a link to one counts as
   // made), false when a level cannot be made or something else stands in
   // the way. A directory this run has made or found is not looked at again.
-  bool ensure(std::string_view dir);
+  // When `made` is given, every level made by this call is added to it,
+  // the highest first, also when a lower one then fails.
+  bool ensure(std::string_view dir, std::vector<std::string>* made = nullptr);
+
+  // The levels that ensure may make or look at for the directory, the
+  // deepest first, each as ensure names it.
+  static std::vector<std::string> levelsOf(std::string_view dir);
 
  private:
   std::unordered_set<std::string> known_;

@@ -3,6 +3,7 @@
 // dialogues that follow a failure.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "composition/target_path.h"
@@ -25,11 +26,22 @@ struct ExtractionRun {
   std::string overwriteAnswer = "Y";
   std::string continueAnswer;
   DirectoryMaker directories;
+  // Called with the entry's index before the step shows a question or a
+  // failure dialogue, and before it gives up on a failure: takes back what
+  // was written ahead for later entries (ordered_visit.h), and gives true
+  // when there was any, which makes a failure worth one more try. Empty
+  // when nothing is written ahead.
+  std::function<bool(int index)> takeBackWorkAhead;
 };
 
 // Handles the entry of the given index. Gives false when the user answered
 // anything but "Y" to "Continue?[Y|N]", true otherwise. Console failures
 // and failures outside the writing of the file are raised to the caller.
 bool extractEntry(ExtractionRun& run, int index);
+
+// The rest of the step for an entry whose ".qef" file is written and dated
+// already (written ahead): the stored-object export and the progress line,
+// or the write-failure dialogue. Gives what extractEntry gives.
+bool finishWrittenEntry(ExtractionRun& run, int index, const std::string& targetPath);
 
 }  // namespace quill

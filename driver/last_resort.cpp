@@ -1,5 +1,6 @@
 #include "driver/last_resort.h"
 
+#include <atomic>
 #include <new>
 
 #include "common/failure.h"
@@ -30,15 +31,25 @@ void onLackOfMemory() {
   throw OutOfMemory(position);
 }
 
+std::atomic<FaultCleanup> faultCleanup{nullptr};
+std::atomic<void*> faultCleanupContext{nullptr};
+
 // A fault may strike anywhere, also while output is being buffered: what is
 // pending goes out as it is, then the report.
 void onFault(const char* kind, const void* position, const char* message) {
+  if (const FaultCleanup cleanup = faultCleanup.load()) cleanup(faultCleanupContext.load());
   platform::salvagePendingOut();
   writeFailureReport(kind, position, message);
   platform::exitNow(1);
 }
 
 }  // namespace
+
+void setFaultCleanup(FaultCleanup cleanup, void* context) noexcept {
+  faultCleanup.store(nullptr);
+  faultCleanupContext.store(context);
+  faultCleanup.store(cleanup);
+}
 
 void installLastResortHandlers() {
   std::set_new_handler(onLackOfMemory);

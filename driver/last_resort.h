@@ -10,6 +10,13 @@ namespace quill {
 // by zero) into a report.
 void installLastResortHandlers();
 
+// Work to be undone when a hardware fault ends the process: called from
+// the fault handler, on whatever thread faulted, before the report, so it
+// may do only what a signal handler may (no memory, no locks it waits on
+// for long). Null for none.
+using FaultCleanup = void (*)(void* context) noexcept;
+void setFaultCleanup(FaultCleanup cleanup, void* context) noexcept;
+
 // Runs the body; a failure that escapes it is reported and gives status 1.
 int runWithLastResort(int (*body)(int, const char* const*), int argc, const char* const* argv);
 

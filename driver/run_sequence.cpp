@@ -1,9 +1,13 @@
 #include "driver/run_sequence.h"
 
+#include <cstdlib>
+
 #include "driver/extract_entry.h"
+#include "driver/ordered_visit.h"
 #include "driver/run_settings.h"
 #include "funcdll/include/funcdll.h"
 #include "platform/console.h"
+#include "platform/file_identity.h"
 
 namespace quill {
 namespace {
@@ -28,12 +32,10 @@ int runQuillsep(int argc, const char* const* argv) {
   ReadAllFuncFromFile(functionList, settings->fileName.c_str());
 
   ExtractionRun run(*settings, *functionList);
-  const int count = functionList->count;
-  for (int index = 0; index < count; ++index) {
-    if (!extractEntry(run, index)) {
-      platform::flushOut();
-      return 0;
-    }
+  const int threads = writerThreadCount(std::getenv("QUILLSEP_THREADS"), platform::usableProcessorCount());
+  if (!visitEntries(run, functionList->count, threads)) {
+    platform::flushOut();
+    return 0;
   }
   FreeFuncList(functionList);
   functionList = nullptr;

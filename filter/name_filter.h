@@ -22,7 +22,9 @@ class NameFilter {
   NameFilter& operator=(const NameFilter&) = delete;
 
   // True when the pattern matches some part of the name (8-bit text, up to
-  // its first zero). An error of the match counts as no match.
+  // its first zero). An error of the match counts as no match. One thread
+  // at a time, also for matchName: the compiled pattern keeps the state of
+  // a match in itself.
   bool matchesNamePattern(const char* name) const { return matchName(name).matches; }
 
   // The same, telling a failed match from no match: matches is true exactly

@@ -1,0 +1,320 @@
+#include "driver/write_ahead.h"
+
+#include <algorithm>
+
+#include "driver/directory_maker.h"
+#include "file_dates/stamp_file_time.h"
+#include "funclib/func_library.h"
+#include "platform/file_system.h"
+
+namespace quill {
+namespace {
+
+// How many entries the helpers may be ahead of the ordered visit: it bounds
+// the memory of the results and what a question has to take back.
+constexpr int kWindow = 1024;
+
+// Marks a helper's making of names: while the counter is odd, a directory
+// or a file it made may not be recorded yet.
+class MakingWindow {
+ public:
+  explicit MakingWindow(std::atomic<unsigned>& counter) : counter_(counter) { counter_.fetch_add(1); }
+  ~MakingWindow() { counter_.fetch_add(1, std::memory_order_release); }
+  MakingWindow(const MakingWindow&) = delete;
+  MakingWindow& operator=(const MakingWindow&) = delete;
+
+ private:
+  std::atomic<unsigned>& counter_;
+};
+
+}  // namespace
+
+// What one helper keeps from entry to entry.
+// The pattern is compiled for each: a compiled pattern keeps the state of
+// its matching in itself, so that one thread at a time may use it.
+class WriteAhead::Helper {
+ public:
+  Helper(const RunSettings& settings, bool filterInForce)
+      : filter(filterInForce ? settings.namePattern : std::string()),
+        composer(settings.pathName, settings.createSubDir) {}
+  const NameFilter filter;
+  TargetPathComposer composer;
+  DirectoryMaker directories;
+};
+
+WriteAhead::WriteAhead(const RunSettings& settings, const FuncList& list, bool filterInForce, int count,
+                       int helpers)
+    : settings_(settings),
+      list_(list),
+      filterInForce_(filterInForce),
+      count_(count),
+      helpers_(helpers),
+      slots_(static_cast<size_t>(std::min(count, kWindow))),
+      making_(std::make_unique<std::atomic<unsigned>[]>(static_cast<size_t>(helpers))) {}
+
+WriteAhead::~WriteAhead() { stop(); }
+
+void WriteAhead::start(int from) {
+  for (Slot& slot : slots_) slot.published.store(-1, std::memory_order_relaxed);
+  next_.store(from);
+  limit_.store(from + kWindow);
+  stopping_.store(false);
+  running_ = true;
+  try {
+    for (int helper = 0; helper < helpers_; ++helper)
+      threads_.emplace_back(&WriteAhead::runHelper, this, helper);
+  } catch (...) {
+    // No thread to be had: the ordered visit does everything itself.
+    stop();
+    disabled_ = true;
+  }
+}
+
+void WriteAhead::stop() {
+  if (!running_) return;
+  stopping_.store(true);
+  limit_.store(-1);
+  limit_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+  running_ = false;
+}
+
+void WriteAhead::runHelper(int helper) {
+  std::unique_ptr<Helper> state;
+  try {
+    state = std::make_unique<Helper>(settings_, filterInForce_);
+  } catch (...) {
+    // Every entry this helper takes on is then left to the ordered visit.
+  }
+  while (!stopping_.load(std::memory_order_relaxed)) {
+    const int index = next_.fetch_add(1);
+    if (index >= count_) return;
+    int limit = limit_.load(std::memory_order_acquire);
+    while (index >= limit) {
+      if (stopping_.load()) return;
+      waiting_.fetch_add(1);
+      limit = limit_.load();
+      if (index >= limit && !stopping_.load()) limit_.wait(limit);
+      waiting_.fetch_sub(1);
+      limit = limit_.load(std::memory_order_acquire);
+    }
+    Slot& slot = slotOf(index);
+    slot.made.clear();
+    try {
+      slot.result = state ? writeOne(helper, index, *state, slot.made) : AheadResult();
+    } catch (...) {
+      slot.result = AheadResult();
+    }
+    slot.published.store(index);
+    if (mainWaits_.load()) slot.published.notify_all();
+  }
+}
+
+AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
+                                 std::vector<platform::FileIdentity>& made) {
+  AheadResult result;
+  const FuncEntry& entry = entryAt(list_, index);
+  if (filterInForce_ && !state.filter.matchesNamePattern(entry.name)) {
+    result.outcome = AheadResult::Outcome::kNotTaken;
+    return result;
+  }
+  result.target = state.composer.composeTargetPath(entry);
+  if (!result.target.contained) return result;
+  const std::string& path = result.target.path;
+  platform::OutputFile file;
+  std::optional<platform::FileIdentity> madeFile;
+  {
+    const MakingWindow window(making_[static_cast<size_t>(helper)]);
+    // Once stopping, nothing new is made (takeBackAfterFault counts on it).
+    if (stopping_.load()) return result;
+    std::vector<std::string> levels;
+    bool madeDirectory = false;
+    try {
+      madeDirectory = state.directories.ensure(result.target.dir, &levels);
+    } catch (...) {
+    }
+    for (const std::string& level : levels) record(index, level, true, made);
+    if (!madeDirectory) return result;
+    if (!file.createNew(path)) {
+      result.outcome = AheadResult::Outcome::kFound;
+      return result;
+    }
+    madeFile = record(index, path, false, made);
+    if (!madeFile) {
+      // A file that cannot be told apart from others cannot be taken back
+      // safely: it goes at once, and the ordered visit makes it.
+      file.closeQuietly();
+      platform::removeFile(path);
+      return result;
+    }
+  }
+  try {
+    file.writeContent(entryText(entry.text));
+    stampFileTime(file, entry.timeStamp);
+    file.close();
+  } catch (...) {
+    // The ordered visit writes it again, and meets the failure itself if
+    // it is still there.
+    file.closeQuietly();
+    forget(*madeFile);
+    platform::removeFile(path);
+    return result;
+  }
+  result.outcome = AheadResult::Outcome::kWritten;
+  return result;
+}
+
+std::optional<platform::FileIdentity> WriteAhead::record(int owner, const std::string& path, bool directory,
+                                                         std::vector<platform::FileIdentity>& made) {
+  const std::optional<platform::FileIdentity> id = platform::identityOf(path);
+  if (!id) return std::nullopt;
+  try {
+    made.push_back(*id);
+    const std::lock_guard<std::mutex> lock(madeMutex_);
+    madeAhead_.insert_or_assign(*id, Made{owner, path, directory});
+  } catch (...) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+void WriteAhead::forget(const platform::FileIdentity& id) {
+  const std::lock_guard<std::mutex> lock(madeMutex_);
+  madeAhead_.erase(id);
+}
+
+void WriteAhead::awaitMakingDone() {
+  if (!running_) return;
+  for (int helper = 0; helper < helpers_; ++helper) {
+    std::atomic<unsigned>& counter = making_[static_cast<size_t>(helper)];
+    const unsigned seen = counter.load(std::memory_order_acquire);
+    if ((seen & 1) == 0) continue;
+    while (counter.load(std::memory_order_acquire) == seen) std::this_thread::yield();
+  }
+}
+
+AheadResult WriteAhead::take(int index) {
+  if (disabled_) return AheadResult();
+  if (!running_) start(index);
+  if (disabled_) return AheadResult();
+  taken_.store(index);
+  Slot& slot = slotOf(index);
+  // The helpers are mostly ahead: a short spin saves putting the thread to
+  // sleep and waking it for every entry.
+  for (int spin = 0; spin < 200 && slot.published.load(std::memory_order_acquire) != index; ++spin)
+    std::this_thread::yield();
+  for (;;) {
+    mainWaits_.store(true);
+    const int seen = slot.published.load();
+    if (seen == index) break;
+    slot.published.wait(seen);
+  }
+  mainWaits_.store(false);
+  return std::move(slot.result);
+}
+
+void WriteAhead::keep(int index) {
+  if (disabled_) return;
+  Slot& slot = slotOf(index);
+  if (running_ && slot.published.load(std::memory_order_acquire) == index && !slot.made.empty()) {
+    const std::lock_guard<std::mutex> lock(madeMutex_);
+    for (const platform::FileIdentity& id : slot.made) {
+      const auto it = madeAhead_.find(id);
+      if (it != madeAhead_.end() && it->second.owner == index) madeAhead_.erase(it);
+    }
+  }
+  if (!running_) return;
+  limit_.store(index + 1 + kWindow);
+  if (waiting_.load() > 0) limit_.notify_all();
+}
+
+bool WriteAhead::stopAndTakeBack(int first) {
+  stop();
+  std::vector<Made> files;
+  std::vector<Made> directories;
+  {
+    const std::lock_guard<std::mutex> lock(madeMutex_);
+    for (auto it = madeAhead_.begin(); it != madeAhead_.end();) {
+      if (it->second.owner < first) {
+        ++it;
+        continue;
+      }
+      (it->second.directory ? directories : files).push_back(std::move(it->second));
+      it = madeAhead_.erase(it);
+    }
+  }
+  for (const Made& file : files) platform::removeFile(file.path);
+  // A directory's path is longer than that of every directory above it.
+  std::sort(directories.begin(), directories.end(),
+            [](const Made& a, const Made& b) { return a.path.size() > b.path.size(); });
+  for (const Made& directory : directories) platform::removeEmptyDirectory(directory.path);
+  return !files.empty() || !directories.empty();
+}
+
+bool WriteAhead::madeAheadAfter(int index, const std::string& path) {
+  awaitMakingDone();
+  const std::optional<platform::FileIdentity> id = platform::identityOf(path);
+  if (!id) return false;
+  const std::lock_guard<std::mutex> lock(madeMutex_);
+  const auto it = madeAhead_.find(*id);
+  return it != madeAhead_.end() && it->second.owner > index;
+}
+
+bool WriteAhead::directoriesAreOwn(int index, const std::string& dir) {
+  if (dir == lastOwnDir_) return true;
+  bool awaited = false;
+  std::vector<std::string> checked;
+  for (std::string& level : DirectoryMaker::levelsOf(dir)) {
+    // The levels above one found the ordered visit's own were checked with it.
+    if (ownLevels_.count(level) != 0) break;
+    if (!awaited) awaitMakingDone();
+    awaited = true;
+    const std::optional<platform::FileIdentity> id = platform::identityOf(level);
+    if (!id) continue;
+    {
+      const std::lock_guard<std::mutex> lock(madeMutex_);
+      const auto it = madeAhead_.find(*id);
+      if (it != madeAhead_.end() && it->second.owner > index) {
+        if (it->second.path != level) return false;
+        madeAhead_.erase(it);
+      }
+    }
+    checked.push_back(std::move(level));
+  }
+  for (std::string& level : checked) ownLevels_.insert(std::move(level));
+  lastOwnDir_ = dir;
+  return true;
+}
+
+void WriteAhead::takeBackAfterFault() noexcept {
+  stopping_.store(true);
+  limit_.store(-1);
+  // A helper that is making a name finishes it and records it; one that
+  // faulted there itself never does, hence the bound.
+  constexpr long kPatience = 50000000;
+  for (int helper = 0; helper < helpers_; ++helper) {
+    const std::atomic<unsigned>& counter = making_[static_cast<size_t>(helper)];
+    for (long spin = 0; spin < kPatience && (counter.load() & 1) != 0; ++spin) {
+    }
+  }
+  long spin = 0;
+  while (!madeMutex_.try_lock()) {
+    if (++spin == kPatience) return;
+  }
+  const int last = taken_.load();
+  for (const auto& [id, made] : madeAhead_) {
+    if (made.owner > last && !made.directory) platform::removeFile(made.path);
+  }
+  // Deepest first without sorting (which may need memory): passes until
+  // one removes nothing.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (const auto& [id, made] : madeAhead_) {
+      if (made.owner > last && made.directory && platform::removeEmptyDirectory(made.path)) removed = true;
+    }
+  }
+  madeMutex_.unlock();
+}
+
+}  // namespace quill

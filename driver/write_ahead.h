@@ -1,0 +1,138 @@
+// Writing ahead: helper threads make the new files of later entries (an
+// exclusive create that succeeds, with the directories it needs), written
+// and dated, while the ordered visit (ordered_visit.h) prints, asks and
+// decides in the order of the list. A helper never touches what stood
+// before: a file it finds is left to the ordered visit. Everything a helper
+// makes is recorded with the entry it was made for, so that it can be taken
+// back (removed: it was made new by this run) before a question waits or
+// when the ordered visit finds that an entry must be done in order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "composition/target_path.h"
+#include "driver/run_settings.h"
+#include "filter/name_filter.h"
+#include "funcdll/include/funcdll.h"
+#include "platform/file_identity.h"
+
+namespace quill {
+
+struct AheadResult {
+  enum class Outcome {
+    kNotTaken,  // the name filter leaves the entry out
+    kWritten,   // its file was new: made, written, dated and closed
+    kFound,     // something stood at its path: the ordered visit settles it
+    kLeft,      // anything else (a refused path, a failure): nothing is left
+                // of it but directories it made, which stay recorded
+  };
+  Outcome outcome = Outcome::kLeft;
+  TargetPath target;  // for kWritten and kFound
+};
+
+class WriteAhead {
+ public:
+  // Helpers for the entries 0 to count - 1 of the list, which take an
+  // entry only when its name matches the settings' pattern, if it is in
+  // force.
+  WriteAhead(const RunSettings& settings, const FuncList& list, bool filterInForce, int count, int helpers);
+  ~WriteAhead();  // stops the helpers, taking nothing back
+  WriteAhead(const WriteAhead&) = delete;
+  WriteAhead& operator=(const WriteAhead&) = delete;
+
+  // The outcome for the entry, waiting for it. Entries are taken one after
+  // the other, each once; stopped helpers start again from the entry.
+  AheadResult take(int index);
+
+  // The entry is done with: what was made for it stays for good.
+  void keep(int index);
+
+  // Stops the helpers and removes everything they made for the entries
+  // from `first` on: the files, then the directories, the deepest first (a
+  // directory that holds anything stays). Gives true when anything had
+  // been made for them.
+  bool stopAndTakeBack(int first);
+
+  // True when what stands at the path (following links) was made ahead for
+  // an entry after `index`; false when nothing stands there or something
+  // else does.
+  bool madeAheadAfter(int index, const std::string& path);
+
+  // Whether the directory levels of the entry's targetDir are the entry's
+  // to use: none of them was made ahead for a later entry under another
+  // name (on Windows names that differ in case, or that the system reads
+  // as one). A level made ahead under the entry's own name is the one the
+  // entry would have made itself; it now stays for good.
+  bool directoriesAreOwn(int index, const std::string& dir);
+
+  // For a fault that ends the process: keeps the helpers from making more
+  // and removes what they made for entries after the one the ordered visit
+  // took last, as far as that can be done without waiting long and without
+  // memory. Safe in a signal handler, on any thread.
+  void takeBackAfterFault() noexcept;
+
+ private:
+  struct Made {
+    int owner;         // the entry it was made for
+    std::string path;  // as it was made
+    bool directory;
+  };
+  struct Slot {
+    std::atomic<int> published{-1};  // the entry whose result this holds
+    AheadResult result;
+    std::vector<platform::FileIdentity> made;  // what was made for it
+  };
+  class Helper;
+
+  void start(int from);
+  void stop();
+  void runHelper(int helper);
+  AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made);
+  // Records what was made at the path for the entry; nothing when it
+  // cannot be looked at (or no memory is left).
+  std::optional<platform::FileIdentity> record(int owner, const std::string& path, bool directory,
+                                               std::vector<platform::FileIdentity>& made);
+  void forget(const platform::FileIdentity& id);
+  // Waits until every name a helper is making now is recorded.
+  void awaitMakingDone();
+  Slot& slotOf(int index) { return slots_[static_cast<size_t>(index) % slots_.size()]; }
+
+  const RunSettings& settings_;
+  const FuncList& list_;
+  const bool filterInForce_;
+  const int count_;
+  const int helpers_;
+
+  std::vector<Slot> slots_;
+  std::atomic<int> next_{0};     // the next entry a helper takes on
+  std::atomic<int> limit_{0};    // helpers take on entries below it; -1: stop
+  std::atomic<int> waiting_{0};  // helpers waiting for the limit to move
+  std::atomic<bool> mainWaits_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> taken_{-1};  // the entry the ordered visit took last
+  // One counter a helper, odd while it makes names (directories, its file)
+  // that are not recorded yet.
+  std::unique_ptr<std::atomic<unsigned>[]> making_;
+  std::vector<std::thread> threads_;
+  bool running_ = false;
+  bool disabled_ = false;  // no thread could be started
+
+  std::mutex madeMutex_;
+  std::unordered_map<platform::FileIdentity, Made, platform::FileIdentityHash> madeAhead_;
+
+  // Directory levels the ordered visit has checked and found its own (the
+  // main thread's alone), and the last targetDir checked.
+  std::unordered_set<std::string> ownLevels_;
+  std::string lastOwnDir_;
+};
+
+}  // namespace quill
