@@ -12,7 +12,15 @@ namespace {
 
 // How many entries the helpers may be ahead of the ordered visit: it bounds
 // the memory of the results and what a question has to take back.
-constexpr int kWindow = 1024;
+constexpr int kWindow = 4096;
+// Each helper takes on a run of this many entries at a time. The entries of
+// a directory mostly follow each other, and a file system creates files in
+// one directory one at a time: helpers apart by a run mostly work in
+// directories of their own.
+constexpr int kChunk = 128;
+// The ordered visit wakes helpers that wait for room after this many
+// entries, not after each.
+constexpr int kWakeEvery = 64;
 
 // Marks a helper's making of names: while the counter is odd, a directory
 // or a file it made may not be recorded yet.
@@ -56,7 +64,8 @@ WriteAhead::~WriteAhead() { stop(); }
 
 void WriteAhead::start(int from) {
   for (Slot& slot : slots_) slot.published.store(-1, std::memory_order_relaxed);
-  next_.store(from);
+  from_ = from;
+  next_.store(0);
   limit_.store(from + kWindow);
   stopping_.store(false);
   running_ = true;
@@ -88,27 +97,35 @@ void WriteAhead::runHelper(int helper) {
     // Every entry this helper takes on is then left to the ordered visit.
   }
   while (!stopping_.load(std::memory_order_relaxed)) {
-    const int index = next_.fetch_add(1);
-    if (index >= count_) return;
-    int limit = limit_.load(std::memory_order_acquire);
-    while (index >= limit) {
-      if (stopping_.load()) return;
-      waiting_.fetch_add(1);
-      limit = limit_.load();
-      if (index >= limit && !stopping_.load()) limit_.wait(limit);
-      waiting_.fetch_sub(1);
-      limit = limit_.load(std::memory_order_acquire);
+    const int first = from_ + next_.fetch_add(1) * kChunk;
+    if (first >= count_) return;
+    const int end = std::min(count_, first + kChunk);
+    for (int index = first; index < end; ++index) {
+      if (!awaitRoomFor(index)) return;
+      Slot& slot = slotOf(index);
+      slot.made.clear();
+      try {
+        slot.result = state ? writeOne(helper, index, *state, slot.made) : AheadResult();
+      } catch (...) {
+        slot.result = AheadResult();
+      }
+      slot.published.store(index);
+      if (mainWaits_.load()) slot.published.notify_all();
     }
-    Slot& slot = slotOf(index);
-    slot.made.clear();
-    try {
-      slot.result = state ? writeOne(helper, index, *state, slot.made) : AheadResult();
-    } catch (...) {
-      slot.result = AheadResult();
-    }
-    slot.published.store(index);
-    if (mainWaits_.load()) slot.published.notify_all();
   }
+}
+
+bool WriteAhead::awaitRoomFor(int index) {
+  int limit = limit_.load(std::memory_order_acquire);
+  while (index >= limit) {
+    if (stopping_.load()) return false;
+    waiting_.fetch_add(1);
+    limit = limit_.load();
+    if (index >= limit && !stopping_.load()) limit_.wait(limit);
+    waiting_.fetch_sub(1);
+    limit = limit_.load(std::memory_order_acquire);
+  }
+  return !stopping_.load(std::memory_order_relaxed);
 }
 
 AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
@@ -190,7 +207,10 @@ void WriteAhead::awaitMakingDone() {
     std::atomic<unsigned>& counter = making_[static_cast<size_t>(helper)];
     const unsigned seen = counter.load(std::memory_order_acquire);
     if ((seen & 1) == 0) continue;
-    while (counter.load(std::memory_order_acquire) == seen) std::this_thread::yield();
+    // A name is made in a few microseconds: spin, then yield.
+    for (int spin = 0; counter.load(std::memory_order_acquire) == seen; ++spin) {
+      if (spin > 1000) std::this_thread::yield();
+    }
   }
 }
 
@@ -226,7 +246,7 @@ void WriteAhead::keep(int index) {
   }
   if (!running_) return;
   limit_.store(index + 1 + kWindow);
-  if (waiting_.load() > 0) limit_.notify_all();
+  if (index % kWakeEvery == 0 && waiting_.load() > 0) limit_.notify_all();
 }
 
 bool WriteAhead::stopAndTakeBack(int first) {

@@ -96,6 +96,8 @@ class WriteAhead {
   void start(int from);
   void stop();
   void runHelper(int helper);
+  // Waits until the entry is within the window; false when stopping.
+  bool awaitRoomFor(int index);
   AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made);
   // Records what was made at the path for the entry; nothing when it
   // cannot be looked at (or no memory is left).
@@ -113,7 +115,8 @@ class WriteAhead {
   const int helpers_;
 
   std::vector<Slot> slots_;
-  std::atomic<int> next_{0};     // the next entry a helper takes on
+  int from_ = 0;                 // the first entry of the helpers' runs
+  std::atomic<int> next_{0};     // the next run of entries a helper takes on
   std::atomic<int> limit_{0};    // helpers take on entries below it; -1: stop
   std::atomic<int> waiting_{0};  // helpers waiting for the limit to move
   std::atomic<bool> mainWaits_{false};
