@@ -18,6 +18,10 @@ constexpr int kWindow = 4096;
 // one directory one at a time: helpers apart by a run mostly work in
 // directories of their own.
 constexpr int kChunk = 128;
+// After a take-back the helpers may be only as far ahead as the ordered
+// visit has come since, but at least this many entries: a run that asks
+// often does not have them write and take back a whole window each time.
+constexpr int kLeastWindow = 64;
 // The ordered visit wakes helpers that wait for room after this many
 // entries, not after each.
 constexpr int kWakeEvery = 64;
@@ -58,7 +62,10 @@ WriteAhead::WriteAhead(const RunSettings& settings, const FuncList& list, bool f
       count_(count),
       helpers_(helpers),
       slots_(static_cast<size_t>(std::min(count, kWindow))),
-      making_(std::make_unique<std::atomic<unsigned>[]>(static_cast<size_t>(helpers))) {}
+      making_(std::make_unique<std::atomic<unsigned>[]>(static_cast<size_t>(helpers))) {
+  // At first the helpers may be a whole window ahead.
+  lastTakeBack_ = -kWindow;
+}
 
 WriteAhead::~WriteAhead() { stop(); }
 
@@ -66,7 +73,7 @@ void WriteAhead::start(int from) {
   for (Slot& slot : slots_) slot.published.store(-1, std::memory_order_relaxed);
   from_ = from;
   next_.store(0);
-  limit_.store(from + kWindow);
+  limit_.store(from + windowAt(from));
   stopping_.store(false);
   running_ = true;
   try {
@@ -245,12 +252,15 @@ void WriteAhead::keep(int index) {
     }
   }
   if (!running_) return;
-  limit_.store(index + 1 + kWindow);
+  limit_.store(index + 1 + windowAt(index));
   if (index % kWakeEvery == 0 && waiting_.load() > 0) limit_.notify_all();
 }
 
+int WriteAhead::windowAt(int index) const { return std::clamp(index - lastTakeBack_, kLeastWindow, kWindow); }
+
 bool WriteAhead::stopAndTakeBack(int first) {
   stop();
+  lastTakeBack_ = first;
   std::vector<Made> files;
   std::vector<Made> directories;
   {

@@ -106,6 +106,8 @@ class WriteAhead {
   void forget(const platform::FileIdentity& id);
   // Waits until every name a helper is making now is recorded.
   void awaitMakingDone();
+  // How far the helpers may be ahead of the entry.
+  int windowAt(int index) const;
   Slot& slotOf(int index) { return slots_[static_cast<size_t>(index) % slots_.size()]; }
 
   const RunSettings& settings_;
@@ -128,6 +130,7 @@ class WriteAhead {
   std::vector<std::thread> threads_;
   bool running_ = false;
   bool disabled_ = false;  // no thread could be started
+  int lastTakeBack_ = 0;   // the entry of the last take-back
 
   std::mutex madeMutex_;
   std::unordered_map<platform::FileIdentity, Made, platform::FileIdentityHash> madeAhead_;
