@@ -12,6 +12,7 @@
 #include "driver/ordered_visit.h"
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -64,6 +65,9 @@ std::string readFile(const std::string& path) {
 
 class WriteAheadTest : public ::testing::Test {
  protected:
+  // As the program does at its start, before any thread dates a file.
+  static void SetUpTestSuite() { platform::pinLocalTimeZone(); }
+
   // count entries F0, F1, ... in groups of ten, /d.
   const FuncList& entries(int count) {
     for (int i = 0; i < count; ++i)
