@@ -37,6 +37,10 @@ bool DirectoryMaker::ensure(std::string_view dir, std::vector<std::string>* made
   return true;
 }
 
+bool DirectoryMaker::knows(std::string_view dir) const {
+  return known_.count(withoutTrailingSeparators(std::string(dir))) != 0;
+}
+
 std::vector<std::string> DirectoryMaker::levelsOf(std::string_view dir) {
   std::vector<std::string> levels;
   std::string level = withoutTrailingSeparators(std::string(dir));

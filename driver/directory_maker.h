@@ -19,6 +19,10 @@ class DirectoryMaker {
   // the highest first, also when a lower one then fails.
   bool ensure(std::string_view dir, std::vector<std::string>* made = nullptr);
 
+  // True when ensure has made or found the directory before: it would not
+  // look at it again.
+  bool knows(std::string_view dir) const;
+
   // The levels that ensure may make or look at for the directory, the
   // deepest first, each as ensure names it.
   static std::vector<std::string> levelsOf(std::string_view dir);

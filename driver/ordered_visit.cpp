@@ -15,10 +15,10 @@ constexpr int kMostThreads = 64;
 using Outcome = AheadResult::Outcome;
 
 // One entry of the ordered visit, with what the helpers did for it. Where
-// their work is not what the walk on one thread would have done (a name
-// made ahead for a later entry stands in the way, or the entry failed),
-// everything made for this entry and later ones is taken back and the entry
-// is done in order.
+// their work may not be what the walk on one thread would have done (a
+// name made ahead for a later entry stands in the way, or the entry
+// failed), everything made for this entry and later ones is taken back and
+// the entry is done in order.
 bool visitOne(ExtractionRun& run, WriteAhead& ahead, int index) {
   const AheadResult result = ahead.take(index);
   switch (result.outcome) {
@@ -26,18 +26,12 @@ bool visitOne(ExtractionRun& run, WriteAhead& ahead, int index) {
       ahead.keep(index);
       return true;
     case Outcome::kWritten:
-      if (!ahead.directoriesAreOwn(index, result.target.dir)) break;
       ahead.keep(index);
       // The ".stm" file goes where nothing of a later entry may stand.
       if (run.settings.createStmFile && ahead.madeAheadAfter(index, result.target.path + ".stm"))
         ahead.stopAndTakeBack(index + 1);
       return finishWrittenEntry(run, index, result.target.path);
     case Outcome::kFound:
-      // What the helper found may be a later entry's file or directory, made
-      // ahead under a name that is this one's too.
-      if (ahead.madeAheadAfter(index, result.target.path) ||
-          !ahead.directoriesAreOwn(index, result.target.dir))
-        break;
       ahead.keep(index);
       return extractEntry(run, index);
     case Outcome::kLeft:

@@ -62,7 +62,7 @@ WriteAhead::WriteAhead(const RunSettings& settings, const FuncList& list, bool f
       count_(count),
       helpers_(helpers),
       slots_(static_cast<size_t>(std::min(count, kWindow))),
-      making_(std::make_unique<std::atomic<unsigned>[]>(static_cast<size_t>(helpers))) {
+      making_(std::make_unique<Making[]>(static_cast<size_t>(helpers))) {
   // At first the helpers may be a whole window ahead.
   lastTakeBack_ = -kWindow;
 }
@@ -111,8 +111,9 @@ void WriteAhead::runHelper(int helper) {
       if (!awaitRoomFor(index)) return;
       Slot& slot = slotOf(index);
       slot.made.clear();
+      slot.adopted.clear();
       try {
-        slot.result = state ? writeOne(helper, index, *state, slot.made) : AheadResult();
+        slot.result = state ? writeOne(helper, index, *state, slot.made, slot.adopted) : AheadResult();
       } catch (...) {
         slot.result = AheadResult();
       }
@@ -136,7 +137,8 @@ bool WriteAhead::awaitRoomFor(int index) {
 }
 
 AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
-                                 std::vector<platform::FileIdentity>& made) {
+                                 std::vector<platform::FileIdentity>& made,
+                                 std::vector<platform::FileIdentity>& adopted) {
   AheadResult result;
   const FuncEntry& entry = entryAt(list_, index);
   if (filterInForce_ && !state.filter.matchesNamePattern(entry.name)) {
@@ -148,8 +150,10 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
   const std::string& path = result.target.path;
   platform::OutputFile file;
   std::optional<platform::FileIdentity> madeFile;
-  {
-    const MakingWindow window(making_[static_cast<size_t>(helper)]);
+  Making& making = making_[static_cast<size_t>(helper)];
+  const bool newDirectory = !state.directories.knows(result.target.dir);
+  if (newDirectory) {
+    const MakingWindow window(making.directories);
     // Once stopping, nothing new is made (takeBackAfterFault counts on it).
     if (stopping_.load()) return result;
     std::vector<std::string> levels;
@@ -160,18 +164,32 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
     }
     for (const std::string& level : levels) record(index, level, true, made);
     if (!madeDirectory) return result;
+  }
+  // A directory this helper has not met before may be one made for a later
+  // entry: then it is this entry's under the same name, or it clashes.
+  if (newDirectory && levelsClash(index, result.target.dir, adopted)) return result;
+  {
+    const MakingWindow window(making.files);
+    if (stopping_.load()) return result;
     if (!file.createNew(path)) {
       result.outcome = AheadResult::Outcome::kFound;
-      return result;
+    } else {
+      madeFile = record(index, path, false, made);
+      if (!madeFile) {
+        // A file that cannot be told apart from others cannot be taken back
+        // safely: it goes at once, and the ordered visit makes it.
+        file.closeQuietly();
+        platform::removeFile(path);
+        return AheadResult();
+      }
     }
-    madeFile = record(index, path, false, made);
-    if (!madeFile) {
-      // A file that cannot be told apart from others cannot be taken back
-      // safely: it goes at once, and the ordered visit makes it.
-      file.closeQuietly();
-      platform::removeFile(path);
-      return result;
-    }
+  }
+  if (result.outcome == AheadResult::Outcome::kFound) {
+    // What stands there may be a later entry's, made ahead under a name
+    // that is this one's too: then the ordered visit does this one itself.
+    awaitMaking(true);
+    if (madeAheadFor(index, path)) return AheadResult();
+    return result;
   }
   try {
     file.writeContent(entryText(entry.text));
@@ -208,16 +226,25 @@ void WriteAhead::forget(const platform::FileIdentity& id) {
   madeAhead_.erase(id);
 }
 
-void WriteAhead::awaitMakingDone() {
-  if (!running_) return;
+namespace {
+
+// Waits until the window that is open on the counter, if one is, closes. A
+// name is made in some microseconds: spin, then yield.
+void awaitClosing(const std::atomic<unsigned>& counter) {
+  const unsigned seen = counter.load(std::memory_order_acquire);
+  if ((seen & 1) == 0) return;
+  for (int spin = 0; counter.load(std::memory_order_acquire) == seen; ++spin) {
+    if (spin > 20000) std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
+void WriteAhead::awaitMaking(bool filesToo) const {
   for (int helper = 0; helper < helpers_; ++helper) {
-    std::atomic<unsigned>& counter = making_[static_cast<size_t>(helper)];
-    const unsigned seen = counter.load(std::memory_order_acquire);
-    if ((seen & 1) == 0) continue;
-    // A name is made in a few microseconds: spin, then yield.
-    for (int spin = 0; counter.load(std::memory_order_acquire) == seen; ++spin) {
-      if (spin > 1000) std::this_thread::yield();
-    }
+    const Making& making = making_[static_cast<size_t>(helper)];
+    awaitClosing(making.directories);
+    if (filesToo) awaitClosing(making.files);
   }
 }
 
@@ -229,8 +256,8 @@ AheadResult WriteAhead::take(int index) {
   Slot& slot = slotOf(index);
   // The helpers are mostly ahead: a short spin saves putting the thread to
   // sleep and waking it for every entry.
-  for (int spin = 0; spin < 200 && slot.published.load(std::memory_order_acquire) != index; ++spin)
-    std::this_thread::yield();
+  for (int spin = 0; spin < 20000 && slot.published.load(std::memory_order_acquire) != index; ++spin) {
+  }
   for (;;) {
     mainWaits_.store(true);
     const int seen = slot.published.load();
@@ -244,12 +271,16 @@ AheadResult WriteAhead::take(int index) {
 void WriteAhead::keep(int index) {
   if (disabled_) return;
   Slot& slot = slotOf(index);
-  if (running_ && slot.published.load(std::memory_order_acquire) == index && !slot.made.empty()) {
+  if (running_ && slot.published.load(std::memory_order_acquire) == index &&
+      (!slot.made.empty() || !slot.adopted.empty())) {
     const std::lock_guard<std::mutex> lock(madeMutex_);
     for (const platform::FileIdentity& id : slot.made) {
       const auto it = madeAhead_.find(id);
       if (it != madeAhead_.end() && it->second.owner == index) madeAhead_.erase(it);
     }
+    // Directories made ahead for later entries under this entry's own
+    // names: this entry would have made them, so they stay with it.
+    for (const platform::FileIdentity& id : slot.adopted) madeAhead_.erase(id);
   }
   if (!running_) return;
   limit_.store(index + 1 + windowAt(index));
@@ -283,7 +314,11 @@ bool WriteAhead::stopAndTakeBack(int first) {
 }
 
 bool WriteAhead::madeAheadAfter(int index, const std::string& path) {
-  awaitMakingDone();
+  if (running_) awaitMaking(true);
+  return madeAheadFor(index, path);
+}
+
+bool WriteAhead::madeAheadFor(int index, const std::string& path) {
   const std::optional<platform::FileIdentity> id = platform::identityOf(path);
   if (!id) return false;
   const std::lock_guard<std::mutex> lock(madeMutex_);
@@ -291,30 +326,20 @@ bool WriteAhead::madeAheadAfter(int index, const std::string& path) {
   return it != madeAhead_.end() && it->second.owner > index;
 }
 
-bool WriteAhead::directoriesAreOwn(int index, const std::string& dir) {
-  if (dir == lastOwnDir_) return true;
-  bool awaited = false;
-  std::vector<std::string> checked;
-  for (std::string& level : DirectoryMaker::levelsOf(dir)) {
-    // The levels above one found the ordered visit's own were checked with it.
-    if (ownLevels_.count(level) != 0) break;
-    if (!awaited) awaitMakingDone();
-    awaited = true;
+bool WriteAhead::levelsClash(int index, const std::string& dir,
+                             std::vector<platform::FileIdentity>& adopted) {
+  // A level is a directory: only the making of directories matters.
+  awaitMaking(false);
+  for (const std::string& level : DirectoryMaker::levelsOf(dir)) {
     const std::optional<platform::FileIdentity> id = platform::identityOf(level);
     if (!id) continue;
-    {
-      const std::lock_guard<std::mutex> lock(madeMutex_);
-      const auto it = madeAhead_.find(*id);
-      if (it != madeAhead_.end() && it->second.owner > index) {
-        if (it->second.path != level) return false;
-        madeAhead_.erase(it);
-      }
-    }
-    checked.push_back(std::move(level));
+    const std::lock_guard<std::mutex> lock(madeMutex_);
+    const auto it = madeAhead_.find(*id);
+    if (it == madeAhead_.end() || it->second.owner <= index) continue;
+    if (it->second.path != level) return true;
+    adopted.push_back(*id);
   }
-  for (std::string& level : checked) ownLevels_.insert(std::move(level));
-  lastOwnDir_ = dir;
-  return true;
+  return false;
 }
 
 void WriteAhead::takeBackAfterFault() noexcept {
@@ -324,8 +349,10 @@ void WriteAhead::takeBackAfterFault() noexcept {
   // faulted there itself never does, hence the bound.
   constexpr long kPatience = 50000000;
   for (int helper = 0; helper < helpers_; ++helper) {
-    const std::atomic<unsigned>& counter = making_[static_cast<size_t>(helper)];
-    for (long spin = 0; spin < kPatience && (counter.load() & 1) != 0; ++spin) {
+    const Making& making = making_[static_cast<size_t>(helper)];
+    for (const std::atomic<unsigned>* counter : {&making.directories, &making.files}) {
+      for (long spin = 0; spin < kPatience && (counter->load() & 1) != 0; ++spin) {
+      }
     }
   }
   long spin = 0;

@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "composition/target_path.h"
@@ -31,9 +30,12 @@ struct AheadResult {
   enum class Outcome {
     kNotTaken,  // the name filter leaves the entry out
     kWritten,   // its file was new: made, written, dated and closed
-    kFound,     // something stood at its path: the ordered visit settles it
-    kLeft,      // anything else (a refused path, a failure): nothing is left
-                // of it but directories it made, which stay recorded
+    kFound,     // something stood at its path, not made ahead for a later
+                // entry: the ordered visit settles it
+    kLeft,      // anything else: a refused path, a failure, or a name the
+                // entry needs that was made ahead for a later entry (its
+                // file's, or a directory under another name); nothing is
+                // left of it but directories it made, which stay recorded
   };
   Outcome outcome = Outcome::kLeft;
   TargetPath target;  // for kWritten and kFound
@@ -67,13 +69,6 @@ class WriteAhead {
   // else does.
   bool madeAheadAfter(int index, const std::string& path);
 
-  // Whether the directory levels of the entry's targetDir are the entry's
-  // to use: none of them was made ahead for a later entry under another
-  // name (on Windows names that differ in case, or that the system reads
-  // as one). A level made ahead under the entry's own name is the one the
-  // entry would have made itself; it now stays for good.
-  bool directoriesAreOwn(int index, const std::string& dir);
-
   // For a fault that ends the process: keeps the helpers from making more
   // and removes what they made for entries after the one the ordered visit
   // took last, as far as that can be done without waiting long and without
@@ -90,6 +85,8 @@ class WriteAhead {
     std::atomic<int> published{-1};  // the entry whose result this holds
     AheadResult result;
     std::vector<platform::FileIdentity> made;  // what was made for it
+    // Directories made ahead for later entries that are this one's names.
+    std::vector<platform::FileIdentity> adopted;
   };
   class Helper;
 
@@ -98,14 +95,22 @@ class WriteAhead {
   void runHelper(int helper);
   // Waits until the entry is within the window; false when stopping.
   bool awaitRoomFor(int index);
-  AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made);
+  AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made,
+                       std::vector<platform::FileIdentity>& adopted);
+  // Whether what stands at the path was made for an entry after `index`.
+  bool madeAheadFor(int index, const std::string& path);
+  // Whether a level of the directory was made for an entry after `index`
+  // under another name; levels made for one under the same name are added
+  // to `adopted`.
+  bool levelsClash(int index, const std::string& dir, std::vector<platform::FileIdentity>& adopted);
   // Records what was made at the path for the entry; nothing when it
   // cannot be looked at (or no memory is left).
   std::optional<platform::FileIdentity> record(int owner, const std::string& path, bool directory,
                                                std::vector<platform::FileIdentity>& made);
   void forget(const platform::FileIdentity& id);
-  // Waits until every name a helper is making now is recorded.
-  void awaitMakingDone();
+  // Waits until every directory (and with filesToo every file) a helper is
+  // making now is recorded.
+  void awaitMaking(bool filesToo) const;
   // How far the helpers may be ahead of the entry.
   int windowAt(int index) const;
   Slot& slotOf(int index) { return slots_[static_cast<size_t>(index) % slots_.size()]; }
@@ -124,9 +129,13 @@ class WriteAhead {
   std::atomic<bool> mainWaits_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<int> taken_{-1};  // the entry the ordered visit took last
-  // One counter a helper, odd while it makes names (directories, its file)
-  // that are not recorded yet.
-  std::unique_ptr<std::atomic<unsigned>[]> making_;
+  // Two counters a helper, each odd while it makes names of its kind that
+  // are not recorded yet.
+  struct Making {
+    std::atomic<unsigned> directories{0};
+    std::atomic<unsigned> files{0};
+  };
+  std::unique_ptr<Making[]> making_;
   std::vector<std::thread> threads_;
   bool running_ = false;
   bool disabled_ = false;  // no thread could be started
@@ -134,11 +143,6 @@ class WriteAhead {
 
   std::mutex madeMutex_;
   std::unordered_map<platform::FileIdentity, Made, platform::FileIdentityHash> madeAhead_;
-
-  // Directory levels the ordered visit has checked and found its own (the
-  // main thread's alone), and the last targetDir checked.
-  std::unordered_set<std::string> ownLevels_;
-  std::string lastOwnDir_;
 };
 
 }  // namespace quill

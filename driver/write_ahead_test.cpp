@@ -97,7 +97,6 @@ TEST_F(WriteAheadTest, EveryNewFileIsWrittenAndTakenInOrder) {
   for (int i = 0; i < list.count; ++i) {
     const AheadResult result = ahead.take(i);
     ASSERT_EQ(result.outcome, Outcome::kWritten) << i;
-    EXPECT_TRUE(ahead.directoriesAreOwn(i, result.target.dir));
     ahead.keep(i);
     EXPECT_EQ(readFile(result.target.path), "text " + std::to_string(i));
   }
@@ -157,21 +156,19 @@ TEST_F(WriteAheadTest, TheSameNameTwiceIsWrittenOnceAhead) {
   WriteAhead ahead(settings_, list, false, list.count, 8);
   for (int i = 0; i < 5; ++i) takeAndKeep(ahead, i);
   const AheadResult fifth = ahead.take(5);
-  if (fifth.outcome == Outcome::kFound) {
-    // Entry 350 was there first: its file must be told apart, and goes
-    // when everything from entry 5 on is taken back.
-    EXPECT_TRUE(ahead.madeAheadAfter(5, fifth.target.path));
+  if (fifth.outcome == Outcome::kLeft) {
+    // Entry 350 was there first: its file is told apart, and goes when
+    // everything from entry 5 on is taken back, for the ordered visit to
+    // write entry 5 itself.
+    EXPECT_TRUE(ahead.madeAheadAfter(5, out_ + "/G0/F5.qef"));
     EXPECT_TRUE(ahead.stopAndTakeBack(5));
-    EXPECT_FALSE(exists(fifth.target.path));
+    EXPECT_FALSE(exists(out_ + "/G0/F5.qef"));
   } else {
     ASSERT_EQ(fifth.outcome, Outcome::kWritten);
     ahead.keep(5);
     for (int i = 6; i <= 350; ++i) {
       const AheadResult result = ahead.take(i);
       EXPECT_EQ(result.outcome, i == 350 ? Outcome::kFound : Outcome::kWritten) << i;
-      if (i == 350) {
-        EXPECT_FALSE(ahead.madeAheadAfter(i, result.target.path));
-      }
       ahead.keep(i);
     }
     EXPECT_EQ(readFile(fifth.target.path), "text 5");

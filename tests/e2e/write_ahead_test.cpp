@@ -197,6 +197,12 @@ std::vector<SameCase> sameCases() {
        [] {
          return withRows(manyFunctions(2000, 100), {{20, function("G015.qef", "a file", "")}});
        }},
+      {"a name that climbs out of a later group",
+       {"lib.qfl", "out", "*", "/d"},
+       repeated("Y\n", 10),
+       [] {
+         return withRows(manyFunctions(2000, 100), {{10, function("G015/../Up", "up", "")}});
+       }},
       {"a group whose name is that of a later stored object",
        {"lib.qfl", "out", "*", "/do"},
        repeated("Y\n", 100),
@@ -353,7 +359,7 @@ TEST(WhenTheFileSystemIsFull, TheFailureAndTheTreeAreThoseOfOneThread) {
   for (const int count : {1, 8}) {
     TempDir dir;
     writeLibrary(dir / "lib.qfl", manyFunctions(3000, 100));
-    const SmallTmpfs tmpfs(dir / "out", "3m");
+    const SmallTmpfs tmpfs(dir / "out", "16m");
     if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.reason();
     RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"},
                                 {.cwd = dir.path(), .stdinBytes = "N\n", .env = threads(count)});
@@ -362,6 +368,15 @@ TEST(WhenTheFileSystemIsFull, TheFailureAndTheTreeAreThoseOfOneThread) {
   EXPECT_EQ(results[1].first.exitStatus, 0) << results[1].first.describe().substr(0, 2000);
   EXPECT_NE(results[1].first.out.find("Write file error:"), std::string::npos);
   EXPECT_TRUE(results[8].first.out == results[1].first.out) << "the output differs";
+  // The file that failed keeps the time at which it was written, which no
+  // two runs share.
+  const std::string& out = results[1].first.out;
+  const size_t line = out.find("Write file error:");
+  ASSERT_NE(line, std::string::npos);
+  const size_t name = out.find("/G", line);
+  const std::string failed = out.substr(name + 1, out.find(".qef", name) + 4 - name - 1);
+  ASSERT_EQ(results[1].second.count(failed), 1u) << failed;
+  results[8].second[failed].mtime = results[1].second[failed].mtime;
   EXPECT_EQ(treeDifferences(results[1].second, results[8].second), "");
 }
 
