@@ -90,7 +90,7 @@ void WriteAhead::stop() {
   if (!running_) return;
   stopping_.store(true);
   limit_.store(-1);
-  limit_.notify_all();
+  wake(room_);
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   running_ = false;
@@ -118,22 +118,27 @@ void WriteAhead::runHelper(int helper) {
         slot.result = AheadResult();
       }
       slot.published.store(index);
-      if (mainWaits_.load()) slot.published.notify_all();
+      if (mainWaits_.load()) wake(published_);
     }
   }
 }
 
 bool WriteAhead::awaitRoomFor(int index) {
-  int limit = limit_.load(std::memory_order_acquire);
-  while (index >= limit) {
-    if (stopping_.load()) return false;
-    waiting_.fetch_add(1);
-    limit = limit_.load();
-    if (index >= limit && !stopping_.load()) limit_.wait(limit);
-    waiting_.fetch_sub(1);
-    limit = limit_.load(std::memory_order_acquire);
+  if (index < limit_.load(std::memory_order_acquire)) return !stopping_.load(std::memory_order_relaxed);
+  waiting_.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    room_.wait(lock, [&] { return stopping_.load() || index < limit_.load(); });
   }
-  return !stopping_.load(std::memory_order_relaxed);
+  waiting_.fetch_sub(1);
+  return !stopping_.load();
+}
+
+void WriteAhead::wake(std::condition_variable& waiters) {
+  // Taking the lock orders the wake after a waiter's last look at what it
+  // waits for, or before it: no wake is lost.
+  { const std::lock_guard<std::mutex> lock(waitMutex_); }
+  waiters.notify_all();
 }
 
 AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
@@ -258,13 +263,12 @@ AheadResult WriteAhead::take(int index) {
   // sleep and waking it for every entry.
   for (int spin = 0; spin < 20000 && slot.published.load(std::memory_order_acquire) != index; ++spin) {
   }
-  for (;;) {
+  if (slot.published.load() != index) {
     mainWaits_.store(true);
-    const int seen = slot.published.load();
-    if (seen == index) break;
-    slot.published.wait(seen);
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    published_.wait(lock, [&] { return slot.published.load() == index; });
+    mainWaits_.store(false);
   }
-  mainWaits_.store(false);
   return std::move(slot.result);
 }
 
@@ -284,7 +288,7 @@ void WriteAhead::keep(int index) {
   }
   if (!running_) return;
   limit_.store(index + 1 + windowAt(index));
-  if (index % kWakeEvery == 0 && waiting_.load() > 0) limit_.notify_all();
+  if (index % kWakeEvery == 0 && waiting_.load() > 0) wake(room_);
 }
 
 int WriteAhead::windowAt(int index) const { return std::clamp(index - lastTakeBack_, kLeastWindow, kWindow); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,7 @@ class WriteAhead {
   void runHelper(int helper);
   // Waits until the entry is within the window; false when stopping.
   bool awaitRoomFor(int index);
+  void wake(std::condition_variable& waiters);
   AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made,
                        std::vector<platform::FileIdentity>& adopted);
   // Whether what stands at the path was made for an entry after `index`.
@@ -127,6 +129,10 @@ class WriteAhead {
   std::atomic<int> limit_{0};    // helpers take on entries below it; -1: stop
   std::atomic<int> waiting_{0};  // helpers waiting for the limit to move
   std::atomic<bool> mainWaits_{false};
+  // Where the main thread waits for a result and helpers for room.
+  std::mutex waitMutex_;
+  std::condition_variable published_;
+  std::condition_variable room_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> taken_{-1};  // the entry the ordered visit took last
   // Two counters a helper, each odd while it makes names of its kind that
