@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of quillsep against tar and its peers; see bench/README.md.
 #
-#   bench/run.sh [--rounds N] [--no-million] [--quick] [--profile] [--profile-only]
+#   bench/run.sh [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only]
 #
 # Environment: BENCH_BUILD (build dir, /tmp/bench-build), BENCH_WORK (libraries,
 # trees and results, /tmp/quillsep-bench).
@@ -15,6 +15,7 @@ ROUNDS=7
 MILLION=1
 PROFILE=0
 MEASURE=1
+AHEAD_ONLY=0
 BASE=100000
 while [ $# -gt 0 ]; do
   case $1 in
@@ -23,7 +24,8 @@ while [ $# -gt 0 ]; do
     --quick) ROUNDS=3; MILLION=0 ;;
     --profile) PROFILE=1 ;;
     --profile-only) PROFILE=1; MEASURE=0 ;;
-    *) echo "usage: $0 [--rounds N] [--no-million] [--quick] [--profile] [--profile-only]" >&2; exit 2 ;;
+    --ahead-only) AHEAD_ONLY=1; MILLION=0 ;;
+    *) echo "usage: $0 [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -51,7 +53,7 @@ cmake --build "$BUILD" >/dev/null
 Q=$BUILD/bin/quillsep
 [ -x "$Q" ] || { echo "no $Q" >&2; exit 1; }
 FLOOR=$BUILD/floor
-cc -O2 -Wall -Wextra -o "$FLOOR" "$HERE/floor.c"
+cc -O2 -Wall -Wextra -pthread -o "$FLOOR" "$HERE/floor.c"
 
 # --- libraries (cached by size and generator version) ------------------------
 GENV=$(sha1sum "$HERE/make_library.py" | cut -c1-8)
@@ -92,6 +94,58 @@ echo "files: $files, differences reported by tar -d: $diffs"
 FRESH='rm -rf out && mkdir out && sync'
 GUARD="{ test -d out/g00 || $Q lib.qfl out '*' /d >/dev/null; } && sync"
 
+# --- writing ahead on helper threads -------------------------------------------
+say "writing ahead: 8 threads against one thread, tar and the floors (100,000 functions, $ROUNDS rounds)"
+cat >"$RES/plan-ahead.json" <<EOF
+{"title": "writing ahead: 100k functions", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "q8",     "label": "quillsep lib.qfl out '*' /d, 8 threads", "cmd": "QUILLSEP_THREADS=8 $Q lib.qfl out '*' /d", "prepare": "$FRESH"},
+  {"id": "q1",     "label": "quillsep lib.qfl out '*' /d, 1 thread", "cmd": "QUILLSEP_THREADS=1 $Q lib.qfl out '*' /d", "prepare": "$FRESH"},
+  {"id": "tar",    "label": "tar -xf tree.tar -C out", "cmd": "tar -xf tree.tar -C out", "prepare": "$FRESH"},
+  {"id": "floor",  "label": "floor tree.tar out", "cmd": "$FLOOR tree.tar out", "prepare": "$FRESH"},
+  {"id": "floor8", "label": "floor tree.tar out --threads 8", "cmd": "$FLOOR tree.tar out --threads 8", "prepare": "$FRESH"},
+  {"id": "empty",  "label": "quillsep lib.qfl out '^\$' /d (selects nothing)", "cmd": "QUILLSEP_THREADS=8 $Q lib.qfl out '^\$' /d", "prepare": "$FRESH"},
+  {"id": "qo8",    "label": "quillsep lib.qfl out '*' /do, 8 threads", "cmd": "QUILLSEP_THREADS=8 $Q lib.qfl out '*' /do", "prepare": "$FRESH"},
+  {"id": "floorw", "label": "floor tree.tar out --twin whole", "cmd": "$FLOOR tree.tar out --twin whole", "prepare": "$FRESH"}
+ ],
+ "ratios": [
+  {"name": "ahead", "num": "q8", "den": ["tar"], "goal": 0.35},
+  {"name": "ahead", "num": "q8", "den": ["empty", "floor8"], "goal": 1.25},
+  {"name": "ahead", "num": "qo8", "den": ["floorw"], "goal": 0.75},
+  {"name": "ahead (info)", "num": "q8", "den": ["q1"], "goal": null},
+  {"name": "ahead (info)", "num": "floor8", "den": ["floor"], "goal": null}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-ahead.json" --rounds "$ROUNDS" --out "$RES/0-ahead-1.json"
+
+say "writing ahead: second runs over the tree, 8 threads ($ROUNDS rounds)"
+cat >"$RES/plan-ahead-second.json" <<EOF
+{"title": "writing ahead: second runs", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "all8",  "label": "quillsep ... /d < A (over the tree), 8 threads", "cmd": "QUILLSEP_THREADS=8 $Q lib.qfl out '*' /d <answer-A", "prepare": "$GUARD"},
+  {"id": "none8", "label": "quillsep ... /d < O (over the tree), 8 threads", "cmd": "QUILLSEP_THREADS=8 $Q lib.qfl out '*' /d <answer-O", "prepare": "$GUARD"}
+ ],
+ "ratios": [
+  {"name": "ahead", "num": "all8", "den": ["none8"], "goal": 3.0}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-ahead-second.json" --rounds "$ROUNDS" --out "$RES/0-ahead-2.json"
+
+say "writing ahead: on 2 cores, the default against 1 thread ($ROUNDS rounds)"
+cat >"$RES/plan-ahead-two.json" <<EOF
+{"title": "writing ahead: 2 cores", "cwd": "$L100", "stdout": "run.log",
+ "commands": [
+  {"id": "c2",    "label": "taskset -c 0,1 quillsep ... /d (2 threads, the default there)", "cmd": "taskset -c 0,1 $Q lib.qfl out '*' /d", "prepare": "$FRESH"},
+  {"id": "c2one", "label": "taskset -c 0,1 quillsep ... /d, 1 thread", "cmd": "QUILLSEP_THREADS=1 taskset -c 0,1 $Q lib.qfl out '*' /d", "prepare": "$FRESH"}
+ ],
+ "ratios": [
+  {"name": "ahead", "num": "c2", "den": ["c2one"], "goal": 1.0}
+ ]}
+EOF
+python3 "$HERE/bench.py" alternate --plan "$RES/plan-ahead-two.json" --rounds "$ROUNDS" --out "$RES/0-ahead-3.json"
+rm -rf "$L100/out"
+
+if [ "$AHEAD_ONLY" = 0 ]; then
 # --- goals 1 and 2 -----------------------------------------------------------
 say "goals 1, 2: extraction against tar (100,000 functions, $ROUNDS rounds)"
 cat >"$RES/plan-extract.json" <<EOF
@@ -224,6 +278,8 @@ st 6-strace-qo "quillsep /do" "$Q" lib.qfl out '*' /do
 st 6-strace-tar "tar -xf" tar -xf tree.tar -C out
 st 6-strace-bsd "bsdtar -xf" bsdtar -xf tree.tar -C out
 rm -rf "$L10/out"
+
+fi  # AHEAD_ONLY
 
 # --- table -------------------------------------------------------------------
 say "results"
