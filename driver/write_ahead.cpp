@@ -264,6 +264,9 @@ AheadResult WriteAhead::take(int index) {
   for (int spin = 0; spin < 20000 && slot.published.load(std::memory_order_acquire) != index; ++spin) {
   }
   if (slot.published.load() != index) {
+    // The helper that has the entry may still sleep for room it has had
+    // for some entries: it is woken only now and then.
+    if (waiting_.load() > 0) wake(room_);
     mainWaits_.store(true);
     std::unique_lock<std::mutex> lock(waitMutex_);
     published_.wait(lock, [&] { return slot.published.load() == index; });
