@@ -39,7 +39,7 @@ struct AheadResult {
                 // left of it but directories it made, which stay recorded
   };
   Outcome outcome = Outcome::kLeft;
-  TargetPath target;  // for kWritten and kFound
+  TargetPath target{};  // for kWritten and kFound
 };
 
 class WriteAhead {
