@@ -146,9 +146,14 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
                                  std::vector<platform::FileIdentity>& adopted) {
   AheadResult result;
   const FuncEntry& entry = entryAt(list_, index);
-  if (filterInForce_ && !state.filter.matchesNamePattern(entry.name)) {
-    result.outcome = AheadResult::Outcome::kNotTaken;
-    return result;
+  if (filterInForce_) {
+    // A match the library gave up on is reported by the ordered visit.
+    const NameFilter::Match match = state.filter.matchName(entry.name);
+    if (match.matchFailed) return result;
+    if (!match.matches) {
+      result.outcome = AheadResult::Outcome::kNotTaken;
+      return result;
+    }
   }
   result.target = state.composer.composeTargetPath(entry);
   if (!result.target.contained) return result;
