@@ -6,6 +6,7 @@
 #include "file_dates/stamp_file_time.h"
 #include "funclib/func_library.h"
 #include "platform/file_system.h"
+#include "platform/tree_files.h"
 
 namespace quill {
 namespace {
@@ -371,19 +372,24 @@ void WriteAhead::takeBackAfterFault() noexcept {
   while (!madeMutex_.try_lock()) {
     if (++spin == kPatience) return;
   }
+  const std::lock_guard<std::mutex> lock(madeMutex_, std::adopt_lock);
   const int last = taken_.load();
-  for (const auto& [id, made] : madeAhead_) {
-    if (made.owner > last && !made.directory) platform::removeFile(made.path);
-  }
-  // Deepest first without sorting (which may need memory): passes until
-  // one removes nothing.
-  for (bool removed = true; removed;) {
-    removed = false;
+  try {
     for (const auto& [id, made] : madeAhead_) {
-      if (made.owner > last && made.directory && platform::removeEmptyDirectory(made.path)) removed = true;
+      if (made.owner > last && !made.directory) platform::removeFile(made.path);
     }
+    // Deepest first without sorting (which may need memory): passes until
+    // one removes nothing.
+    for (bool removed = true; removed;) {
+      removed = false;
+      for (const auto& [id, made] : madeAhead_) {
+        if (made.owner > last && made.directory && platform::removeEmptyDirectory(made.path) == 0)
+          removed = true;
+      }
+    }
+  } catch (...) {
+    // On Windows a name may need memory to be converted: what is left stays.
   }
-  madeMutex_.unlock();
 }
 
 }  // namespace quill

@@ -12,10 +12,6 @@ std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
-
-bool removeEmptyDirectory(const std::string& path) noexcept { return ::rmdir(path.c_str()) == 0; }
-
 int usableProcessorCount() noexcept {
   // The processors this process may use, which taskset or a container may
   // make fewer than the machine has.

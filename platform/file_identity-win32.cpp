@@ -25,22 +25,6 @@ std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
   }
 }
 
-bool removeFile(const std::string& path) noexcept {
-  try {
-    return ::DeleteFileW(toWide(path).c_str()) != 0;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool removeEmptyDirectory(const std::string& path) noexcept {
-  try {
-    return ::RemoveDirectoryW(toWide(path).c_str()) != 0;
-  } catch (...) {
-    return false;
-  }
-}
-
 int usableProcessorCount() noexcept {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

@@ -1,5 +1,5 @@
-// Telling apart what stands at a path, and taking back what a run made: the
-// file-system calls of the writing ahead (driver/write_ahead.h), behind one
+// Telling apart what stands at a path, and how many threads may run: what
+// the writing ahead (driver/write_ahead.h) asks of the system, behind one
 // small interface with one implementation file per platform.
 #pragma once
 
@@ -30,14 +30,6 @@ struct FileIdentityHash {
 // the look opens it with no access to its content, which no share mode
 // refuses.
 std::optional<FileIdentity> identityOf(const std::string& path) noexcept;
-
-// Removes the file at the path (not what a link leads to). False when it
-// cannot.
-bool removeFile(const std::string& path) noexcept;
-
-// Removes the directory at the path when it is empty. False when it is not
-// empty or cannot be removed.
-bool removeEmptyDirectory(const std::string& path) noexcept;
 
 // How many processors this process may run on (at least 1).
 int usableProcessorCount() noexcept;
