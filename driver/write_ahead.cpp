@@ -110,6 +110,12 @@ void WriteAhead::runHelper(int helper) {
     const int end = std::min(count_, first + kChunk);
     for (int index = first; index < end; ++index) {
       if (!awaitRoomFor(index)) return;
+      Making& making = making_[static_cast<size_t>(helper)];
+      making.inEntry.store(true);
+      if (stopping_.load()) {
+        making.inEntry.store(false);
+        return;
+      }
       Slot& slot = slotOf(index);
       slot.made.clear();
       slot.adopted.clear();
@@ -118,6 +124,7 @@ void WriteAhead::runHelper(int helper) {
       } catch (...) {
         slot.result = AheadResult();
       }
+      making.inEntry.store(false);
       slot.published.store(index);
       if (mainWaits_.load()) wake(published_);
     }
@@ -362,10 +369,10 @@ void WriteAhead::takeBackAfterFault() noexcept {
   // faulted there itself never does, hence the bound.
   constexpr long kPatience = 50000000;
   for (int helper = 0; helper < helpers_; ++helper) {
+    // A helper finishes the entry it has (its file is closed then: on
+    // Windows an open file cannot be removed) and takes on no other.
     const Making& making = making_[static_cast<size_t>(helper)];
-    for (const std::atomic<unsigned>* counter : {&making.directories, &making.files}) {
-      for (long spin = 0; spin < kPatience && (counter->load() & 1) != 0; ++spin) {
-      }
+    for (long spin = 0; spin < kPatience && making.inEntry.load(); ++spin) {
     }
   }
   long spin = 0;

@@ -140,6 +140,7 @@ class WriteAhead {
   struct Making {
     std::atomic<unsigned> directories{0};
     std::atomic<unsigned> files{0};
+    std::atomic<bool> inEntry{false};  // from taking on an entry to its result
   };
   std::unique_ptr<Making[]> making_;
   std::vector<std::thread> threads_;
