@@ -149,45 +149,70 @@ void WriteAhead::wake(std::condition_variable& waiters) {
   waiters.notify_all();
 }
 
-AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
-                                 std::vector<platform::FileIdentity>& made,
-                                 std::vector<platform::FileIdentity>& adopted) {
+std::optional<AheadResult> WriteAhead::filteredOut(Helper& state, const FuncEntry& entry) const {
+  if (!filterInForce_) return std::nullopt;
+  // A match the library gave up on is reported by the ordered visit.
+  const NameFilter::Match match = state.filter.matchName(entry.name);
+  if (match.matchFailed) return AheadResult();
+  if (match.matches) return std::nullopt;
   AheadResult result;
-  const FuncEntry& entry = entryAt(list_, index);
-  if (filterInForce_) {
-    // A match the library gave up on is reported by the ordered visit.
-    const NameFilter::Match match = state.filter.matchName(entry.name);
-    if (match.matchFailed) return result;
-    if (!match.matches) {
-      result.outcome = AheadResult::Outcome::kNotTaken;
-      return result;
-    }
-  }
-  result.target = state.composer.composeTargetPath(entry);
-  if (!result.target.contained) return result;
-  const std::string& path = result.target.path;
-  platform::OutputFile file;
-  std::optional<platform::FileIdentity> madeFile;
-  Making& making = making_[static_cast<size_t>(helper)];
-  const bool newDirectory = !state.directories.knows(result.target.dir);
-  if (newDirectory) {
-    const MakingWindow window(making.directories);
+  result.outcome = AheadResult::Outcome::kNotTaken;
+  return result;
+}
+
+bool WriteAhead::readyDirectory(int helper, int index, Helper& state, const std::string& dir,
+                                std::vector<platform::FileIdentity>& made,
+                                std::vector<platform::FileIdentity>& adopted) {
+  if (state.directories.knows(dir)) return true;
+  {
+    const MakingWindow window(making_[static_cast<size_t>(helper)].directories);
     // Once stopping, nothing new is made (takeBackAfterFault counts on it).
-    if (stopping_.load()) return result;
+    if (stopping_.load()) return false;
     std::vector<std::string> levels;
     bool madeDirectory = false;
     try {
-      madeDirectory = state.directories.ensure(result.target.dir, &levels);
+      madeDirectory = state.directories.ensure(dir, &levels);
     } catch (...) {
     }
     for (const std::string& level : levels) record(index, level, true, made);
-    if (!madeDirectory) return result;
+    if (!madeDirectory) return false;
   }
   // A directory this helper has not met before may be one made for a later
   // entry: then it is this entry's under the same name, or it clashes.
-  if (newDirectory && levelsClash(index, result.target.dir, adopted)) return result;
+  return !levelsClash(index, dir, adopted);
+}
+
+bool WriteAhead::writeMadeFile(platform::OutputFile& file, const FuncEntry& entry,
+                               const platform::FileIdentity& id, const std::string& path) {
+  try {
+    file.writeContent(entryText(entry.text));
+    stampFileTime(file, entry.timeStamp);
+    file.close();
+    return true;
+  } catch (...) {
+    // The ordered visit writes it again, and meets the failure itself if
+    // it is still there.
+    file.closeQuietly();
+    forget(id);
+    platform::removeFile(path);
+    return false;
+  }
+}
+
+AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
+                                 std::vector<platform::FileIdentity>& made,
+                                 std::vector<platform::FileIdentity>& adopted) {
+  const FuncEntry& entry = entryAt(list_, index);
+  if (std::optional<AheadResult> decided = filteredOut(state, entry)) return *decided;
+  AheadResult result;
+  result.target = state.composer.composeTargetPath(entry);
+  if (!result.target.contained) return result;
+  if (!readyDirectory(helper, index, state, result.target.dir, made, adopted)) return result;
+  const std::string& path = result.target.path;
+  platform::OutputFile file;
+  std::optional<platform::FileIdentity> madeFile;
   {
-    const MakingWindow window(making.files);
+    const MakingWindow window(making_[static_cast<size_t>(helper)].files);
     if (stopping_.load()) return result;
     if (!file.createNew(path)) {
       result.outcome = AheadResult::Outcome::kFound;
@@ -209,18 +234,7 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
     if (madeAheadFor(index, path)) return AheadResult();
     return result;
   }
-  try {
-    file.writeContent(entryText(entry.text));
-    stampFileTime(file, entry.timeStamp);
-    file.close();
-  } catch (...) {
-    // The ordered visit writes it again, and meets the failure itself if
-    // it is still there.
-    file.closeQuietly();
-    forget(*madeFile);
-    platform::removeFile(path);
-    return result;
-  }
+  if (!writeMadeFile(file, entry, *madeFile, path)) return result;
   result.outcome = AheadResult::Outcome::kWritten;
   return result;
 }

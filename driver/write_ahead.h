@@ -24,6 +24,7 @@
 #include "filter/name_filter.h"
 #include "funcdll/include/funcdll.h"
 #include "platform/file_identity.h"
+#include "platform/file_system.h"
 
 namespace quill {
 
@@ -99,6 +100,18 @@ class WriteAhead {
   void wake(std::condition_variable& waiters);
   AheadResult writeOne(int helper, int index, Helper& state, std::vector<platform::FileIdentity>& made,
                        std::vector<platform::FileIdentity>& adopted);
+  // The result of an entry that the name filter decides on ahead (not
+  // taken, or left to the ordered visit); nothing when it goes on.
+  std::optional<AheadResult> filteredOut(Helper& state, const FuncEntry& entry) const;
+  // Makes the directory of the entry's file where this helper has not met
+  // it yet; false when the entry is left to the ordered visit.
+  bool readyDirectory(int helper, int index, Helper& state, const std::string& dir,
+                      std::vector<platform::FileIdentity>& made,
+                      std::vector<platform::FileIdentity>& adopted);
+  // Writes and dates the file made new for the entry; on failure it is
+  // removed again, for the ordered visit to meet the failure itself.
+  bool writeMadeFile(platform::OutputFile& file, const FuncEntry& entry, const platform::FileIdentity& id,
+                     const std::string& path);
   // Whether what stands at the path was made for an entry after `index`.
   bool madeAheadFor(int index, const std::string& path);
   // Whether a level of the directory was made for an entry after `index`

@@ -124,6 +124,8 @@ std::string repeated(const std::string& text, int times) {
   return all;
 }
 
+// A table of cases, one line each.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<SameCase> sameCases() {
   const auto plain = [] { return manyFunctions(3000, 100); };
   return {
