@@ -1,6 +1,7 @@
 #include "driver/write_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "driver/directory_maker.h"
 #include "file_dates/stamp_file_time.h"
@@ -380,18 +381,21 @@ void WriteAhead::takeBackAfterFault() noexcept {
   stopping_.store(true);
   limit_.store(-1);
   // A helper that is making a name finishes it and records it; one that
-  // faulted there itself never does, hence the bound.
-  constexpr long kPatience = 50000000;
+  // faulted there itself never does, hence the deadline. It is a time, not
+  // a count of turns: under load (and under wine) writing one file may take
+  // far longer than any fixed count. Reading the clock and yielding are
+  // safe in a fault handler.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto patient = [&deadline] { return std::chrono::steady_clock::now() < deadline; };
   for (int helper = 0; helper < helpers_; ++helper) {
     // A helper finishes the entry it has (its file is closed then: on
     // Windows an open file cannot be removed) and takes on no other.
     const Making& making = making_[static_cast<size_t>(helper)];
-    for (long spin = 0; spin < kPatience && making.inEntry.load(); ++spin) {
-    }
+    while (making.inEntry.load() && patient()) std::this_thread::yield();
   }
-  long spin = 0;
   while (!madeMutex_.try_lock()) {
-    if (++spin == kPatience) return;
+    if (!patient()) return;
+    std::this_thread::yield();
   }
   const std::lock_guard<std::mutex> lock(madeMutex_, std::adopt_lock);
   const int last = taken_.load();
