@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -129,6 +130,32 @@ Content contentOf(const quill::cli::Function& f) {
           std::string(f.storedSource)};
 }
 
+// Whether check's findings name the rows that were lost. A row check
+// names may still seem to come back when another lost row turns into it on
+// the way: two functions on one path that differ only in a time stamp that
+// the file date rounds to the other's (the first is written, dated as the
+// second, and by content the second comes back).
+bool sameLosses(const std::set<int64_t>& found, const std::set<int64_t>& lost,
+                const quill::cli::Library& original) {
+  if (!std::includes(found.begin(), found.end(), lost.begin(), lost.end())) return false;
+  const auto text = [](const quill::cli::Function& f) {
+    return std::make_tuple(std::string(f.storedName), std::string(f.storedGroupPath),
+                           std::string(f.storedSource));
+  };
+  for (const int64_t position : found) {
+    if (lost.count(position) != 0) continue;
+    bool turnedInto = false;
+    for (const quill::cli::Function& f : original.functions()) {
+      if (f.position != position) continue;
+      for (const quill::cli::Function& other : original.functions())
+        if (other.position != position && lost.count(other.position) != 0 && text(other) == text(f))
+          turnedInto = true;
+    }
+    if (!turnedInto) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -175,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cameBack.erase(match);
     }
   }
-  if (found != lost) {
+  if (!sameLosses(found, lost, original)) {
     std::string rowsShown;
     for (const Row& row : rows) rowsShown += " [" + shown(row.groupPath) + " " + shown(row.name) + "]";
     std::string f, l;
