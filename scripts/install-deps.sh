@@ -27,7 +27,7 @@ else
     libsqlite3-dev libpcre2-dev zlib1g-dev
     libgtest-dev libgmock-dev
     sqlite3 locales tzdata util-linux
-    binutils time
+    binutils time git
     "$@"
   )
 fi
