@@ -55,13 +55,16 @@ unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 # zlib1.dll) unless told otherwise.
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# ctest (and gtest_discover_tests) run the Windows programs through wine.
-# Debian 12's wine64 package installs the loader as /usr/lib/wine/wine64 and
-# nothing in PATH; a plain "wine" in PATH serves as well where there is one.
+# ctest (and gtest_discover_tests) run the Windows programs through wine,
+# by way of scripts/wine-start.sh, which starts a program again when wine
+# never brought it to its start. Debian 12's wine64 package installs the
+# loader as /usr/lib/wine/wine64 and nothing in PATH; a plain "wine" in
+# PATH serves as well where there is one.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(QUILL_WINE NAMES wine64 wine
                PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
-  if(QUILL_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${QUILL_WINE}")
+  find_program(QUILL_BASH NAMES bash NO_CMAKE_FIND_ROOT_PATH)
+  if(QUILL_WINE AND QUILL_BASH)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${QUILL_BASH};${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-start.sh;${QUILL_WINE}")
   endif()
 endif()

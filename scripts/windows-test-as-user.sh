@@ -13,9 +13,11 @@
 # ${TMPDIR:-/tmp}/quillsep-windows-<uid>), which is also its HOME there. The
 # prefix is made on the first call (about 10 s) and kept for later ones. The
 # user may not be able to read the build directory, so the program and the
-# DLLs beside it are copied into that directory for the run, which takes
-# place there and is removed afterwards (a file the program is to leave, such
-# as --gtest_output's, needs an absolute path the user may write). The rest of the environment passes through: LANG and LOCPATH
+# DLLs beside it are copied into that directory for the run, with
+# wine-start.sh, which starts it. The run takes place there, and the copy is
+# removed afterwards (a file the program is to leave, such as
+# --gtest_output's, needs an absolute path the user may write). The rest of
+# the environment passes through: LANG and LOCPATH
 # pick the ANSI code page (wine takes it from the locale), TZ the local time.
 #
 # Like every wine run, it starts the user's wineserver first with its
@@ -86,11 +88,11 @@ run_as_user "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 stage="$(run_as_user mktemp -d "$base/run.XXXXXX")"
 trap 'rm -rf -- "$stage"' EXIT
-cp -- "$program" "$stage/"
+cp -- "$program" "$quill_root/scripts/wine-start.sh" "$stage/"
 find "$program_dir" -maxdepth 1 -type f -iname '*.dll' -exec cp -- {} "$stage/" \;
 chmod -R a+rX -- "$stage"
 
 cd "$stage"
 status=0
-run_as_user "$wine" "./$program_name" "$@" || status=$?
+run_as_user bash ./wine-start.sh "$wine" "./$program_name" "$@" || status=$?
 exit "$status"
