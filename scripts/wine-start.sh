@@ -28,7 +28,7 @@ trap 'rm -f -- "$out" "$err"' EXIT
 
 # The path as the trace quotes it: L"Z:\\dir\\platform_tests.exe".
 reached_program() {
-  grep -i -e ':trace:loaddll:' -- "$err" | grep -qiF -e "\\$program_file\""
+  grep -a -i -e ':trace:loaddll:' -- "$err" | grep -a -qiF -e "\\$program_file\""
 }
 
 for start in 1 2 3; do
@@ -41,5 +41,5 @@ for start in 1 2 3; do
 done
 
 cat -- "$out"
-grep -v -E -e '^[0-9a-f]{4}:(trace|warn|err|fixme):loaddll:' -- "$err" >&2
+grep -a -v -E -e '^[0-9a-f]{4}:(trace|warn|err|fixme):loaddll:' -- "$err" >&2
 exit "$status"
