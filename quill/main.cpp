@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/fault_handling.h"
 #include "platform/local_time.h"
+#include "platform/program_entry.h"
 #include "platform/text_codec.h"
 #include "quill/program.h"
 
@@ -24,27 +24,15 @@ void reportFault(const char* kind, const void*, const char* message) {
   quill::platform::exitNow(2);
 }
 
-void prepareRun() {
+}  // namespace
+
+void quill::program::prepare() {
   quill::platform::installFaultHandlers(reportFault);
   quill::platform::initConsole();
   quill::platform::selectCodePage();
   quill::platform::pinLocalTimeZone();
 }
 
-}  // namespace
-
-#if defined(_WIN32)
-// The command line comes as UTF-16; quill takes its arguments as 8-bit
-// text in the ANSI code page, converted with no flags, as quillsep does.
-int wmain(int argc, wchar_t** argv) {
-  prepareRun();
-  const quill::platform::NarrowArguments arguments(argc, argv);
-  return quill::cli::runQuill(
-      std::vector<std::string>(arguments.argv() + 1, arguments.argv() + arguments.argc()));
-}
-#else
-int main(int argc, char** argv) {
-  prepareRun();
+int quill::program::run(int argc, const char* const* argv) {
   return quill::cli::runQuill(std::vector<std::string>(argv + 1, argv + argc));
 }
-#endif

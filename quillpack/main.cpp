@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "common/failure.h"
-#include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/program_entry.h"
 #include "platform/text_codec.h"
 #include "quillpack/pack_library.h"
 
@@ -60,26 +60,13 @@ int runQuillpack(int argc, const char* const* argv) {
   return 0;
 }
 
+}  // namespace
+
 // The standard streams as quillsep has them (a reader that is gone gives
 // a failed write, not the end of the process), and the code page.
-void prepareRun() {
+void quill::program::prepare() {
   quill::platform::initConsole();
   quill::platform::selectCodePage();
 }
 
-}  // namespace
-
-#if defined(_WIN32)
-// The command line comes as UTF-16; the arguments are taken as 8-bit text
-// in the ANSI code page, converted with no flags.
-int wmain(int argc, wchar_t** argv) {
-  prepareRun();
-  const quill::platform::NarrowArguments arguments(argc, argv);
-  return runQuillpack(arguments.argc(), arguments.argv());
-}
-#else
-int main(int argc, char** argv) {
-  prepareRun();
-  return runQuillpack(argc, argv);
-}
-#endif
+int quill::program::run(int argc, const char* const* argv) { return runQuillpack(argc, argv); }
