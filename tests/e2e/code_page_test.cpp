@@ -6,13 +6,13 @@
 
 #include <optional>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -86,7 +86,7 @@ TEST_P(GbkNames, KeepTheirBytes) {
   EXPECT_EQ(readFileBytes(dir / c.path), "body");
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePage, GbkNames, ::testing::ValuesIn(kGbkCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(CodePage, GbkNames, ::testing::ValuesIn(kGbkCases), test::CaseName());
 
 TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
   TempDir dir;

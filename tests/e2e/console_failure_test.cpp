@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -46,7 +46,7 @@ class LostOutput : public ::testing::TestWithParam<OutputFailureCase> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kOutputFailures), CaseName());
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kOutputFailures), test::CaseName());
 
 TEST_P(LostOutput, ProgressOutputEndsWithStatusOne) {
   TempDir dir;

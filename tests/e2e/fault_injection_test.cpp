@@ -16,7 +16,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
@@ -24,6 +23,7 @@
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"lib.qfl", "ro/out", "*", "/d"},
                        "ro",
                        "dro/out/G/ dro/out/"}),
-    CaseName());
+    test::CaseName());
 
 struct NoRegularFileCase {
   const char* what;
@@ -259,7 +259,7 @@ TEST_P(NoRegularFileAtTheTarget, IsAWriteErrorWithoutAQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnwritableTarget, NoRegularFileAtTheTarget, ::testing::ValuesIn(kNoRegularFiles),
-                         CaseName());
+                         test::CaseName());
 
 TEST(UnwritableTarget, FifoAtTheStoredObjectPathDoesNotHang) {
   QUILL_ONLY_ON(System::kLinux, "FIFOs");
@@ -368,7 +368,7 @@ const ClosedErrorCase kClosedErrorCases[] = {
 
 class StandardErrorClosed : public ::testing::TestWithParam<ClosedErrorCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Runs, StandardErrorClosed, ::testing::ValuesIn(kClosedErrorCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Runs, StandardErrorClosed, ::testing::ValuesIn(kClosedErrorCases), test::CaseName());
 
 TEST_P(StandardErrorClosed, KeepsTheExitStatus) {
   const ClosedErrorCase& c = GetParam();

@@ -20,13 +20,13 @@
 #include <optional>
 #include <set>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/hostile_support.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -572,7 +572,7 @@ TEST_P(HostileLibrary, EveryRowStaysInsidePathName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileLibrary, ::testing::ValuesIn(hostileCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLibrary, ::testing::ValuesIn(hostileCases()), test::CaseName());
 
 // Time stamps at the edges that are valid: dated when the file date can
 // hold them, else left with the time of writing.

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -143,7 +143,8 @@ TEST_P(UnloadableLibrary, EndsWithReportAndNothingWritten) {
   EXPECT_THAT(treePaths(snapshotTree(dir.path())), ElementsAreArray(treePaths(before)));
 }
 
-INSTANTIATE_TEST_SUITE_P(LibraryError, UnloadableLibrary, ::testing::ValuesIn(brokenCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(LibraryError, UnloadableLibrary, ::testing::ValuesIn(brokenCases()),
+                         test::CaseName());
 
 TEST(LibraryError, UnreadableFileEndsWithReport) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");

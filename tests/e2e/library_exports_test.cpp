@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
+#include "tests/support/case_table.h"
 
 namespace quill::e2e {
 namespace {
@@ -110,7 +110,8 @@ TEST_P(LibraryExports, AreTheLibrarysCallsAlone) {
   EXPECT_EQ(dynamicSymbols(path), expected) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachComponentLibrary, LibraryExports, ::testing::ValuesIn(kExportCases), CaseName{});
+INSTANTIATE_TEST_SUITE_P(EachComponentLibrary, LibraryExports, ::testing::ValuesIn(kExportCases),
+                         test::CaseName());
 
 TEST(LibraryExportsTable, NamesEveryComponentLibrary) {
   std::set<std::string> listed;

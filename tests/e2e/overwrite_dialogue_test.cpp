@@ -7,13 +7,13 @@
 
 #include <tuple>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"blanks around y are no answer", " y\ny \nY\n", "qA qB xC qD xD", "CD"},
                       OverwriteCase{"empty lines are no", "\n\nY\n", "qA qB xC qD xD", "CD"},
                       OverwriteCase{"the end of input answers no", "", "qA qB xC qD", "C"}),
-    CaseName());
+    test::CaseName());
 
 // A front end that drives the tool through pipes answers only what it has
 // seen; a question still held in the tool's buffer would hang the run.
@@ -170,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                           ContinueAnswer{"an empty line", "\n", false},
                           ContinueAnswer{"the end of input", "", false})),
     [](const auto& info) {
-      return caseName(std::string(std::get<0>(info.param).what) + " answered " + std::get<1>(info.param).what,
-                      info.index);
+      return test::caseName(
+          std::string(std::get<0>(info.param).what) + " answered " + std::get<1>(info.param).what,
+          info.index);
     });
 
 TEST(ContinueDialogue, EachDialogueReadsItsOwnAnswer) {

@@ -9,9 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace quill::e2e {
+
+// The child-process type and its settings, named in the end-to-end tests as
+// their own.
+using test::ChildProcess;
+using test::ChildSetup;
+using test::Deadline;
+using test::deadlineIn;
+using test::StdinMode;
+using test::StdoutMode;
 
 // One step of a dialogue: wait until standard output holds `prompt` (after
 // everything that earlier steps waited for), then send `answer`.

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/target_platform.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -159,7 +159,7 @@ TEST_P(QuillCheck, NamesEachWayAFunctionDoesNotComeBack) {
   EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QuillCheck, ::testing::ValuesIn(kCheckCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, QuillCheck, ::testing::ValuesIn(kCheckCases), test::CaseName());
 
 // The positions of the rows that do not come back: each row of the
 // library whose content (positions aside) is not among the rows that

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"help", "frob"},
          "quill: unknown command 'frob'\nUsage: quill help COMMAND\n"},
     }),
-    CaseName());
+    test::CaseName());
 
 TEST(QuillHelp, PrintsUsageAndVersionOnStandardOutput) {
   const struct {
@@ -190,7 +190,8 @@ TEST_P(QuillBrokenLibrary, IsRefusedWithQuillsepsWordsAndExitStatus2) {
   EXPECT_FALSE(pathExists(work / "out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, QuillBrokenLibrary, ::testing::ValuesIn(brokenLibraries()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Libraries, QuillBrokenLibrary, ::testing::ValuesIn(brokenLibraries()),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

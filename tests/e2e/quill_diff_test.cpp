@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
          std::nullopt,
          {"^c"}},
     }),
-    CaseName());
+    test::CaseName());
 
 // Right after an extraction with "d" nothing differs, and after one
 // without it nothing differs from --flat, while the other form differs.

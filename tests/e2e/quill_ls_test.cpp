@@ -2,10 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
+#include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -56,7 +57,7 @@ TEST(QuillLs, ThePatternSelectsAsQuillsepsFilterDoes) {
 // progress lines do, and a pipe as they are.
 TEST(QuillLs, EscapesNamesOnATerminalOnly) {
   QUILL_ONLY_ON(System::kLinux, "pseudo-terminals");
-  if (const std::string why = terminalUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
+  if (!terminalUnavailable().empty()) GTEST_SKIP() << terminalUnavailable();
   const TempDir work;
   writeLibrary(work / "lib.qfl", {function("A\x1b[2J", "", "G\tH")});
   const RunResult terminal =
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuillCat,
                               "quill: 3 functions are named \"Calc\"; name the group path of one:\n"
                               "quill:   \"Math\"\nquill:   \"Tools\"\nquill:   \"\"\n"},
                          }),
-                         CaseName());
+                         test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

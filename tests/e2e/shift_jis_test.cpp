@@ -6,13 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -66,7 +66,7 @@ TEST_P(ShiftJis, CompositionSeparatorsStaySeparators) {
   EXPECT_THAT(treePaths(out), ElementsAreArray(c.tree));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePage, ShiftJis, ::testing::ValuesIn(kSjisCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(CodePage, ShiftJis, ::testing::ValuesIn(kSjisCases), test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

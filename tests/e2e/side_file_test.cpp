@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -87,7 +87,7 @@ TEST_P(SideFile, OtherThanARegularFileIsRefusedAtOnceByItsName) {
   EXPECT_FALSE(pathExists(dir / "out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, SideFile, ::testing::ValuesIn(kSideFileCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Library, SideFile, ::testing::ValuesIn(kSideFileCases), test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -67,7 +67,7 @@ const std::string& nobodyRunUnavailable() {
 
 const std::string& terminalUnavailable() {
   static const std::string reason = [] {
-    const std::string why = terminalUnavailableReason();
+    const std::string why = test::terminalUnavailableReason();
     return why.empty() ? why : "no pseudo-terminal: " + why;
   }();
   return reason;

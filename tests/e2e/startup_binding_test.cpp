@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -65,7 +65,7 @@ TEST_P(MissingComponentLibrary, StopsEvenTheUsageText) {
 
 INSTANTIATE_TEST_SUITE_P(StartupBinding, MissingComponentLibrary, ::testing::ValuesIn(componentLibraries()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           return caseName(info.param, info.index);
+                           return test::caseName(info.param, info.index);
                          });
 
 TEST(StartupBinding, EveryComponentLibraryIsADirectDependency) {

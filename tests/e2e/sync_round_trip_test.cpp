@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/library_rows.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/sync_tree.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -138,7 +138,7 @@ TEST_P(SyncRoundTrip, GivesBackEveryRowAndOnlyTheChangedOnesDiffer) {
   EXPECT_THAT(back, ElementsAreArray(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sync, SyncRoundTrip, ::testing::ValuesIn(kRoundTripCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Sync, SyncRoundTrip, ::testing::ValuesIn(kRoundTripCases), test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/sync_tree.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -181,7 +181,7 @@ TEST_P(SyncRecordCases, KeepsEveryEditUnlessForced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sync, SyncRecordCases, ::testing::ValuesIn(kRecordCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Sync, SyncRecordCases, ::testing::ValuesIn(kRecordCases), test::CaseName());
 
 TEST_F(Sync, PrunesOnlyWhatItWroteAndThePatternSelects) {
   writeLibrary(library(),

@@ -8,12 +8,12 @@
 #include <optional>
 #include <ostream>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -112,7 +112,7 @@ TEST_P(Composition, PrintsAndWritesThePath) {
 INSTANTIATE_TEST_SUITE_P(TargetPath, Composition, ::testing::ValuesIn(kCompositions),
                          [](const ::testing::TestParamInfo<PathCase>& info) {
                            const PathCase& c = info.param;
-                           return caseName(
+                           return test::caseName(
                                c.pathName + " " + c.groupPath.bytes + " " + c.name + " " + c.options,
                                info.index);
                          });
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(TargetPath, Containment, ::testing::ValuesIn(kRefusals)
                            // Named without the process's own id, which differs from run to run.
                            const RefusalCase& c = info.param;
                            const std::string name = c.name == kUnique ? "unique name" : c.name;
-                           return caseName(c.pathName + " " + c.groupPath + " " + name, info.index);
+                           return test::caseName(c.pathName + " " + c.groupPath + " " + name, info.index);
                          });
 
 TEST(TargetPath, RefusedEntryAnsweredYesGoesOnWithTheNextEntry) {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_table.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnchangedFile,
                                            UnchangedCase{"one byte different", "new text\r\nof Calx", true},
                                            UnchangedCase{"one byte shorter", "new text\r\nof Cal", true},
                                            UnchangedCase{"one byte longer", "new text\r\nof Calcs", true}),
-                         CaseName());
+                         test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

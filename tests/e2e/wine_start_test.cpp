@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/e2e/case_table.h"
+#include "tests/support/case_table.h"
 
 namespace quill::e2e {
 namespace {
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, "loaddll: Loaded L\"quillsep.exe\"\n"},
         TraceCase{"a last trace line without its line end", kProgram + "x" + kKernel32.substr(0, 30), true,
                   "x"}),
-    CaseName());
+    test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

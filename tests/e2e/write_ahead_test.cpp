@@ -18,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/case_table.h"
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/doubles_runner.h"
 #include "tests/e2e/hostile_support.h"
@@ -27,6 +25,8 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -241,7 +241,7 @@ TEST_P(SameAsOneThread, OutputTreeBytesAndDates) {
   EXPECT_EQ(treeDifferences(one.tree, eight.tree), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, SameAsOneThread, ::testing::ValuesIn(sameCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Runs, SameAsOneThread, ::testing::ValuesIn(sameCases()), test::CaseName());
 
 // --- a run that waits for an answer -----------------------------------------
 
@@ -336,7 +336,7 @@ TEST_P(WhileAQuestionWaits, NoFileOfALaterEntryExists) {
 INSTANTIATE_TEST_SUITE_P(Answers, WhileAQuestionWaits,
                          ::testing::Values(WaitCase{"answered none", "O\n", true},
                                            WaitCase{"answered all", "A\n", true}),
-                         CaseName());
+                         test::CaseName());
 
 TEST(WhileAFailureWaits, NoFileOrDirectoryOfALaterEntryExistsAndNoneAfterNo) {
   TempDir dir;

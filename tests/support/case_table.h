@@ -1,6 +1,7 @@
 // A table of cases that runs as value-parameterized tests, one test a case,
-// so that a case only one system has is skipped alone, with its reason
-// (QUILL_ONLY_ON), while the others of the table run.
+// so that each case passes or fails on its own, and a case that cannot be
+// set up here (one system's, a missing locale) is skipped alone, with its
+// reason, while the others of the table run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill::e2e {
+namespace quill::test {
 
 // The test name of the case at `index` of a table: the words of `what` run
 // together, each with a capital ("a name one byte too long" gives
@@ -45,4 +46,4 @@ struct CaseName {
 #define QUILL_PRINTS_AS_ITS_WHAT(Case) \
   inline void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.what << '"'; }
 
-}  // namespace quill::e2e
+}  // namespace quill::test

@@ -2,8 +2,8 @@
 // list, environment, working directory and standard streams, then fed on
 // its standard input, read on its standard output and error, killed and
 // waited for. Every test that starts a program starts it through this type
-// (most of them through runProcess, process_runner.h, which feeds, reads and
-// waits in one call).
+// (the end-to-end tests mostly through runProcess, tests/e2e/process_runner.h,
+// which feeds, reads and waits in one call). POSIX only.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quill::e2e {
+namespace quill::test {
 
 enum class StdinMode {
   kPipe,    // a pipe that feed() writes and endInput() closes
@@ -115,4 +115,4 @@ class ChildProcess {
 // the reason why not.
 std::string terminalUnavailableReason();
 
-}  // namespace quill::e2e
+}  // namespace quill::test

@@ -1,4 +1,4 @@
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace quill::e2e {
+namespace quill::test {
 namespace {
 
 [[noreturn]] void raiseSystem(const std::string& what) {
@@ -279,4 +279,4 @@ std::string terminalUnavailableReason() {
   return {};
 }
 
-}  // namespace quill::e2e
+}  // namespace quill::test
