@@ -6,6 +6,8 @@
 
 #include "composition/target_path.h"
 #include "platform/text_codec.h"
+#include "tests/support/case_table.h"
+#include "tests/support/locale_probes.h"
 
 namespace quill {
 namespace {
@@ -34,7 +36,9 @@ struct CompositionCase {
   bool contained;
 };
 
-TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
+QUILL_PRINTS_AS_ITS_WHAT(CompositionCase)
+
+std::vector<CompositionCase> compositionCases() {
   // The levels A／B and x：y as the ANSI code page holds them; in code page
   // 1252 the system's fallback gives back "/" and ":".
   const std::string slashLevel = platform::toNarrow(
@@ -42,7 +46,7 @@ TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
       L"B");
   const std::string colonLevel = platform::toNarrow(L"x\xFF1Ay");
   const std::string levels = slashLevel + "\\" + colonLevel + "\\";
-  const std::vector<CompositionCase> cases = {
+  return {
       {"no \"d\"", "C:\\out", false, "Tools;Math", "Calc", "C:\\out\\Calc.qef", "C:\\out\\", true},
       {"an empty group path", "C:\\out", true, "", "Calc", "C:\\out\\Calc.qef", "C:\\out\\", true},
       {"no group path, no name", "C:\\out", true, nullptr, nullptr, "C:\\out\\.qef", "C:\\out\\", true},
@@ -80,15 +84,20 @@ TEST_F(TargetPathTest, ComposesPathDirectoryAndContainment) {
       {"a name leading to a sibling", "C:\\out", false, "", "..\\out2\\Calc", "C:\\out\\..\\out2\\Calc.qef",
        "C:\\out\\..\\out2\\", false},
   };
-  for (const CompositionCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TargetPathComposer composer(c.pathName, c.subDirs);
-    const TargetPath target = targetOf(composer, c.name, c.groupPath);
-    EXPECT_EQ(target.path, c.path);
-    EXPECT_EQ(target.dir, c.dir);
-    EXPECT_EQ(target.contained, c.contained);
-  }
 }
+
+class Composition : public TargetPathTest, public ::testing::WithParamInterface<CompositionCase> {};
+
+TEST_P(Composition, ComposesPathDirectoryAndContainment) {
+  const CompositionCase& c = GetParam();
+  TargetPathComposer composer(c.pathName, c.subDirs);
+  const TargetPath target = targetOf(composer, c.name, c.groupPath);
+  EXPECT_EQ(target.path, c.path);
+  EXPECT_EQ(target.dir, c.dir);
+  EXPECT_EQ(target.contained, c.contained);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Composition, ::testing::ValuesIn(compositionCases()), test::CaseName());
 
 TEST_F(TargetPathTest, EveryReservedCharacterOfAGroupGetsItsLookAlikeAsTheCodePageHoldsIt) {
   std::string level;
@@ -111,7 +120,7 @@ TEST_F(TargetPathTest, EveryReservedCharacterOfAGroupGetsItsLookAlikeAsTheCodePa
 }
 
 TEST_F(TargetPathTest, DoubleByteCharactersPassUnchangedWhateverTheirTrailByte) {
-  if (::GetACP() != 936) GTEST_SKIP() << "needs the ANSI code page 936 (GBK); this one is " << ::GetACP();
+  if (const std::string why = test::codePageUnavailable(936); !why.empty()) GTEST_SKIP() << why;
   // 0x81 0x7C and 0x81 0x5C are whole characters whose second byte has the
   // value of "|" and of the backslash.
   TargetPathComposer withGroups("C:\\out", true);

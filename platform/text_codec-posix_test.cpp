@@ -3,11 +3,12 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/text_codec.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/case_table.h"
+#include "tests/support/locale_probes.h"
 
 namespace quill::platform {
 namespace {
@@ -17,24 +18,46 @@ class TextCodecUtf8 : public ::testing::Test {
   void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
 };
 
-const std::string kByteSequences[] = {
-    "plain",
-    "I\xEF\xBC\x8FO",        // a valid three-byte character
-    "\x80\xFF\xC3",          // bytes that begin no character, a cut sequence
-    std::string("a\0b", 3),  // an embedded zero byte
-    "\xED\xB2\x80",          // an encoded surrogate, no valid character
-    "\xC3\xA9\xE2\x82",      // valid then truncated
+struct ByteSequence {
+  const char* what;
+  std::string bytes;
+};
+QUILL_PRINTS_AS_ITS_WHAT(ByteSequence)
+
+const ByteSequence kByteSequences[] = {
+    {"plain", "plain"},
+    {"a valid three-byte character", "I\xEF\xBC\x8FO"},
+    {"bytes that begin no character, a cut sequence", "\x80\xFF\xC3"},
+    {"an embedded zero byte", std::string("a\0b", 3)},
+    {"an encoded surrogate, no valid character", "\xED\xB2\x80"},
+    {"valid then truncated", "\xC3\xA9\xE2\x82"},
 };
 
-TEST_F(TextCodecUtf8, EveryByteSequenceComesBackUnchanged) {
-  for (const std::string& bytes : kByteSequences) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
+// Every sequence of bytes comes back unchanged from the wide form, in a
+// UTF-8 locale and in the C locale, which the tool takes as UTF-8.
+class ByteSequenceRoundTrip : public ::testing::TestWithParam<ByteSequence> {
+ protected:
+  void TearDown() override { ::unsetenv("LC_ALL"); }
+};
+
+TEST_P(ByteSequenceRoundTrip, InAUtf8Locale) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  EXPECT_EQ(toNarrow(toWide(GetParam().bytes)), GetParam().bytes);
 }
 
-TEST(TextCodec, TheCLocaleSelectsUtf8AndKeepsEveryByte) {
+TEST_P(ByteSequenceRoundTrip, InTheCLocale) {
+  ::setenv("LC_ALL", "C", 1);
+  selectCodePage();
+  EXPECT_EQ(toNarrow(toWide(GetParam().bytes)), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ByteSequenceRoundTrip, ::testing::ValuesIn(kByteSequences),
+                         test::CaseName());
+
+TEST(TextCodec, TheCLocaleSelectsUtf8) {
   ::setenv("LC_ALL", "C", 1);
   selectCodePage();
   EXPECT_EQ(std::string(nl_langinfo(CODESET)), "UTF-8");
-  for (const std::string& bytes : kByteSequences) EXPECT_EQ(toNarrow(toWide(bytes)), bytes);
   EXPECT_EQ(toWide("a\xEF\xBC\x8F\x80"), (std::wstring{L'a', 0xFF0F, static_cast<wchar_t>(0xDC80)}));
   ::unsetenv("LC_ALL");
 }
@@ -67,90 +90,116 @@ TEST(TextCodec, CaseMappingTouchesOnlyAsciiLetters) {
 // Escaping in the code page of a locale, selected the way the tool selects
 // it (through the environment), so that the ASCII shortcut is in force as in
 // a real run.
-class EscapeControlChars : public ::testing::Test {
+struct EscapeCase {
+  const char* what;
+  std::string text;
+  std::string shown;
+};
+QUILL_PRINTS_AS_ITS_WHAT(EscapeCase)
+
+class EscapeControlChars : public ::testing::TestWithParam<EscapeCase> {
  protected:
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string shown;
-  };
-
   void TearDown() override {
+    inForce_.reset();
     ::unsetenv("LC_ALL");
-    ::unsetenv("LOCPATH");
     selectCodePage();
   }
 
-  // False, and the test skipped, when the locale is not there.
-  static bool select(const char* locale, const char* codePage) {
-    if (std::setlocale(LC_CTYPE, locale) == nullptr) return false;
-    ::setenv("LC_ALL", locale, 1);
+  // Selects the code page of the locale that LC_ALL names, as the tool
+  // does; the test fails when it is not `codeSet`.
+  static void selectAs(const char* codeSet) {
     selectCodePage();
-    return std::string(nl_langinfo(CODESET)) == codePage;
+    ASSERT_EQ(std::string(nl_langinfo(CODESET)), codeSet);
   }
 
-  static void expectShown(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      EXPECT_EQ(escapeControlChars(c.text), c.shown);
-      // The pieces handed to a sink make up the same text.
-      StringSink sink;
-      escapeControlChars(c.text, sink);
-      EXPECT_EQ(sink.text, c.shown);
-    }
+  // The made locale `locale` in force; the test is skipped when it could
+  // not be made.
+  void selectMade(const test::MadeLocale& locale, const char* codeSet) {
+    if (!locale.unavailable.empty()) GTEST_SKIP() << locale.unavailable;
+    inForce_.emplace(locale);
+    ASSERT_TRUE(inForce_->selected()) << locale.name;
+    selectAs(codeSet);
+  }
+
+  static void expectShown(const EscapeCase& c) {
+    EXPECT_EQ(escapeControlChars(c.text), c.shown);
+    // The pieces handed to a sink make up the same text.
+    StringSink sink;
+    escapeControlChars(c.text, sink);
+    EXPECT_EQ(sink.text, c.shown);
+  }
+
+ private:
+  std::optional<test::LocaleInForce> inForce_;
+};
+
+class EscapeInUtf8 : public EscapeControlChars {
+ protected:
+  void SetUp() override {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    selectAs("UTF-8");
   }
 };
 
-TEST_F(EscapeControlChars, Utf8) {
-  ASSERT_TRUE(select("C.UTF-8", "UTF-8"));
-  expectShown({
-      {"plain printable ASCII", "Calc (v2) ~/x.qef", "Calc (v2) ~/x.qef"},
-      {"empty", "", ""},
-      {"a window title", "\x1b]0;title\x07", "\\033]0;title\\007"},
-      {"erase the line and go back", "\x1b[2K\r", "\\033[2K\\015"},
-      {"backspace, tab, line break, DEL", "a\b\t\n\x7f", "a\\010\\011\\012\\177"},
-      {"a zero byte", std::string("a\0b", 3), "a\\000b"},
-      {"a backslash", "a\\033b", "a\\\\033b"},
-      {"C1 controls, their edges", "\xc2\x80|\xc2\x9b[2J|\xc2\x9f", "\\302\\200|\\302\\233[2J|\\302\\237"},
-      {"characters next to C1 stay", "\xc2\xa0\xc3\xa9 I\xef\xbc\x8fO \xe2\x80\xa8",
-       "\xc2\xa0\xc3\xa9 I\xef\xbc\x8fO \xe2\x80\xa8"},
-      {"bytes that begin no character", "\xff\x80z", "\\377\\200z"},
-      {"a cut sequence at the end", "ok\xe2\x82", "ok\\342\\202"},
-      {"a lead byte before ASCII", "\xc3(", "\\303("},
-      {"an encoded surrogate", "\xed\xb2\x80", "\\355\\262\\200"},
-  });
-}
+TEST_P(EscapeInUtf8, ShowsTheControlsAndKeepsTheCharacters) { expectShown(GetParam()); }
 
-TEST_F(EscapeControlChars, Gbk) {
-  if (!select("zh_CN.GBK", "GBK")) GTEST_SKIP() << "the locale zh_CN.GBK is not installed";
-  expectShown({
-      {"a trail byte with the value of a backslash",
-       "\x81\x5c"
-       "A",
-       "\x81\x5c"
-       "A"},
-      {"a double-byte character before a control", "\xb0\xa1\x1b[2K", "\xb0\xa1\\033[2K"},
-      {"a backslash of its own", "\xb0\xa1\\x", "\xb0\xa1\\\\x"},
-      {"a lead byte with no valid trail", "\x81\x7f", "\\201\\177"},
-      {"a cut character at the end", "a\x81", "a\\201"},
-      {"a byte that is no character", "\xff", "\\377"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeInUtf8,
+    ::testing::Values(EscapeCase{"plain printable ASCII", "Calc (v2) ~/x.qef", "Calc (v2) ~/x.qef"},
+                      EscapeCase{"empty", "", ""},
+                      EscapeCase{"a window title", "\x1b]0;title\x07", "\\033]0;title\\007"},
+                      EscapeCase{"erase the line and go back", "\x1b[2K\r", "\\033[2K\\015"},
+                      EscapeCase{"backspace, tab, line break, DEL", "a\b\t\n\x7f", "a\\010\\011\\012\\177"},
+                      EscapeCase{"a zero byte", std::string("a\0b", 3), "a\\000b"},
+                      EscapeCase{"a backslash", "a\\033b", "a\\\\033b"},
+                      EscapeCase{"C1 controls, their edges", "\xc2\x80|\xc2\x9b[2J|\xc2\x9f",
+                                 "\\302\\200|\\302\\233[2J|\\302\\237"},
+                      EscapeCase{"characters next to C1 stay", "\xc2\xa0\xc3\xa9 I\xef\xbc\x8fO \xe2\x80\xa8",
+                                 "\xc2\xa0\xc3\xa9 I\xef\xbc\x8fO \xe2\x80\xa8"},
+                      EscapeCase{"bytes that begin no character", "\xff\x80z", "\\377\\200z"},
+                      EscapeCase{"a cut sequence at the end", "ok\xe2\x82", "ok\\342\\202"},
+                      EscapeCase{"a lead byte before ASCII", "\xc3(", "\\303("},
+                      EscapeCase{"an encoded surrogate", "\xed\xb2\x80", "\\355\\262\\200"}),
+    test::CaseName());
 
-TEST_F(EscapeControlChars, Latin1) {
-  // Made on the spot: few systems carry a Latin-1 locale.
-  const test::TempDir locales;
-  const std::string make =
-      "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1") + "' 2>/dev/null";
-  const bool made = std::system(make.c_str()) == 0;
-  ::setenv("LOCPATH", locales.path().c_str(), 1);
-  if (!made || !select("en_US.ISO-8859-1", "ISO-8859-1"))
-    GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1";
-  expectShown({
-      {"single-byte C1 controls", "\x80\x9b[2J\x9f", "\\200\\233[2J\\237"},
-      {"letters above them stay", "\xa0\xe9\xff", "\xa0\xe9\xff"},
-  });
-  // Every byte is a character of Latin-1: each converts to UTF-8.
+class EscapeInGbk : public EscapeControlChars {
+ protected:
+  void SetUp() override { selectMade(test::madeLocale("zh_CN", "GBK"), "GBK"); }
+};
+
+TEST_P(EscapeInGbk, ShowsTheControlsAndKeepsTheCharacters) { expectShown(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeInGbk,
+    ::testing::Values(EscapeCase{"a trail byte with the value of a backslash",
+                                 "\x81\x5c"
+                                 "A",
+                                 "\x81\x5c"
+                                 "A"},
+                      EscapeCase{"a double-byte character before a control", "\xb0\xa1\x1b[2K",
+                                 "\xb0\xa1\\033[2K"},
+                      EscapeCase{"a backslash of its own", "\xb0\xa1\\x", "\xb0\xa1\\\\x"},
+                      EscapeCase{"a lead byte with no valid trail", "\x81\x7f", "\\201\\177"},
+                      EscapeCase{"a cut character at the end", "a\x81", "a\\201"},
+                      EscapeCase{"a byte that is no character", "\xff", "\\377"}),
+    test::CaseName());
+
+// Few systems carry a Latin-1 locale; it is made for the test.
+class EscapeInLatin1 : public EscapeControlChars {
+ protected:
+  void SetUp() override { selectMade(test::madeLocale("en_US", "ISO-8859-1"), "ISO-8859-1"); }
+};
+
+TEST_P(EscapeInLatin1, ShowsTheControlsAndKeepsTheCharacters) { expectShown(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeInLatin1,
+    ::testing::Values(EscapeCase{"single-byte C1 controls", "\x80\x9b[2J\x9f", "\\200\\233[2J\\237"},
+                      EscapeCase{"letters above them stay", "\xa0\xe9\xff", "\xa0\xe9\xff"}),
+    test::CaseName());
+
+// Every byte is a character of Latin-1: each converts to UTF-8.
+TEST_F(EscapeInLatin1, EveryByteConvertsToUtf8) {
   EXPECT_EQ(toUtf8("\xe9\xff").value_or("(none)"), "\xC3\xA9\xC3\xBF");
 }
 

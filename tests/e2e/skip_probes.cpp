@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/support/child_process.h"
@@ -12,24 +10,6 @@
 
 namespace quill::e2e {
 namespace {
-
-// The directory of the made locales, kept until the test program ends.
-const test::TempDir& localeDirectory() {
-  static const test::TempDir dir;
-  return dir;
-}
-
-MadeLocale makeLocale(const std::string& input, const std::string& charmap, const std::string& name) {
-  MadeLocale locale{name, "", {}};
-  const RunResult made = runProcess("/usr/bin/localedef", {"--no-warnings=ascii", "-i", input, "-f", charmap,
-                                                           localeDirectory() / locale.name});
-  if (made.exitStatus != 0 || made.termSignal != 0) {
-    locale.unavailable = "localedef cannot make " + locale.name + ": " + made.describe();
-  } else {
-    locale.env = {{"LOCPATH", localeDirectory().path()}, {"LC_ALL", locale.name}};
-  }
-  return locale;
-}
 
 std::string probeNobodyRun() {
   if (setprivPath().empty()) return "setpriv is missing";
@@ -41,14 +21,6 @@ std::string probeNobodyRun() {
 }
 
 }  // namespace
-
-const MadeLocale& madeLocale(const std::string& input, const std::string& charmap, const std::string& name) {
-  static std::map<std::string, MadeLocale> made;
-  const std::string named = name.empty() ? input + "." + charmap : name;
-  auto found = made.find(named);
-  if (found == made.end()) found = made.emplace(named, makeLocale(input, charmap, named)).first;
-  return found->second;
-}
 
 const std::string& setprivPath() {
   static const std::string path = [] {
