@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/failure.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expect_failure.h"
 
 namespace {
@@ -40,33 +40,53 @@ TEST(ObjectKernel, KeepsFieldsInOrderAndReplacesAValueInPlace) {
   QEL_DeleteObject(object);
 }
 
-TEST(ObjectKernel, RaisesForHandlesItDidNotMakeAndForBadArguments) {
-  void* deleted = QEL_NewObject();
-  QEL_DeleteObject(deleted);
-  void* live = QEL_NewObject();
-  int notAnObject = 0;
-  EXPECT_EQ(QEL_IsObject(live), 1);
-  EXPECT_EQ(QEL_IsObject(deleted), 0);
-  EXPECT_EQ(QEL_IsObject(&notAnObject), 0);
-  EXPECT_EQ(QEL_IsObject(nullptr), 0);
+// A live object, a deleted one and an address that is no object.
+class ObjectHandles : public ::testing::Test {
+ protected:
+  ObjectHandles() { QEL_DeleteObject(deleted_); }
+  ~ObjectHandles() override { QEL_DeleteObject(live_); }
 
-  const char* key = nullptr;
-  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"SetField on null", [] { QEL_SetField(nullptr, "k", "v", 1); }},
-      {"SetField on foreign", [&] { QEL_SetField(&notAnObject, "k", "v", 1); }},
-      {"SetField on deleted", [&] { QEL_SetField(deleted, "k", "v", 1); }},
-      {"SetField null key", [&] { QEL_SetField(live, nullptr, "v", 1); }},
-      {"SetField null bytes with length", [&] { QEL_SetField(live, "k", nullptr, 1); }},
-      {"FieldCount on foreign", [&] { QEL_FieldCount(&notAnObject); }},
-      {"FieldAt past the end", [&] { QEL_FieldAt(live, 0, &key, nullptr, nullptr); }},
-      {"DeleteObject twice", [&] { QEL_DeleteObject(deleted); }},
-  };
-  for (const auto& [what, call] : calls) {
-    SCOPED_TRACE(what);
-    EXPECT_THAT(call, RaisesFailure(quill::kRuntimeError));
-  }
-  EXPECT_EQ(QEL_FieldCount(live), 0u) << "a refused call must not change the object";
-  QEL_DeleteObject(live);
+  void* live_ = QEL_NewObject();
+  void* deleted_ = QEL_NewObject();
+  int notAnObject_ = 0;
+};
+
+TEST_F(ObjectHandles, OnlyTheLiveOneIsAnObject) {
+  EXPECT_EQ(QEL_IsObject(live_), 1);
+  EXPECT_EQ(QEL_IsObject(deleted_), 0);
+  EXPECT_EQ(QEL_IsObject(&notAnObject_), 0);
+  EXPECT_EQ(QEL_IsObject(nullptr), 0);
 }
+
+struct BadCall {
+  const char* what;
+  void (*call)(void* live, void* deleted, void* notAnObject);
+};
+QUILL_PRINTS_AS_ITS_WHAT(BadCall)
+
+const BadCall kBadCalls[] = {
+    {"SetField on null", [](void*, void*, void*) { QEL_SetField(nullptr, "k", "v", 1); }},
+    {"SetField on foreign", [](void*, void*, void* notAnObject) { QEL_SetField(notAnObject, "k", "v", 1); }},
+    {"SetField on deleted", [](void*, void* deleted, void*) { QEL_SetField(deleted, "k", "v", 1); }},
+    {"SetField null key", [](void* live, void*, void*) { QEL_SetField(live, nullptr, "v", 1); }},
+    {"SetField null bytes with length",
+     [](void* live, void*, void*) { QEL_SetField(live, "k", nullptr, 1); }},
+    {"FieldCount on foreign", [](void*, void*, void* notAnObject) { QEL_FieldCount(notAnObject); }},
+    {"FieldAt past the end",
+     [](void* live, void*, void*) {
+       const char* key = nullptr;
+       QEL_FieldAt(live, 0, &key, nullptr, nullptr);
+     }},
+    {"DeleteObject twice", [](void*, void* deleted, void*) { QEL_DeleteObject(deleted); }},
+};
+
+class RefusedCall : public ObjectHandles, public ::testing::WithParamInterface<BadCall> {};
+
+TEST_P(RefusedCall, RaisesAndLeavesTheObjectAsItWas) {
+  EXPECT_THAT([&] { GetParam().call(live_, deleted_, &notAnObject_); }, RaisesFailure(quill::kRuntimeError));
+  EXPECT_EQ(QEL_FieldCount(live_), 0u) << "a refused call must not change the object";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RefusedCall, ::testing::ValuesIn(kBadCalls), quill::test::CaseName());
 
 }  // namespace

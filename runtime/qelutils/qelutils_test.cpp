@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "runtime/pubkrnl/include/pubkrnl.h"
 #include "runtime/qelkrnl/include/qelkrnl.h"
 #include "runtime/qelutils/include/qelutils.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/platform_expectations.h"
 #include "tests/support/stm_reader.h"
@@ -131,50 +131,73 @@ TEST_F(ExportObjTest, ReplacesAnExistingFileOnlyWhenAskedTo) {
   EXPECT_TRUE(quill::test::readStmFile(file).content);
 }
 
-TEST_F(ExportObjTest, RaisesForArgumentsItDoesNotSupport) {
-  const std::string file = path("a.stm");
-  const char* target = file.c_str();
-  void* state = GetGlobalL();
-  void* object = object_;
-  void* released = QEL_NewObject();
-  FreeObj(state, released);
-  int foreign = 0;
+// What an unsupported call gets: the runtime's state, the test's object,
+// an object released before, an address that is no handle, and a target.
+struct ExportArguments {
+  void* state;
+  void* object;
+  void* released;
+  void* foreign;
+  const char* target;
+};
 
-  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"format 0", [&] { ExportObj(0, state, object, target, 0, 1, 0); }},
-      {"format 3", [&] { ExportObj(3, state, object, target, 0, 1, 0); }},
-      {"options 1", [&] { ExportObj(2, state, object, target, 1, 1, 0); }},
-      {"options high bit", [&] { ExportObj(2, state, object, target, uint64_t{1} << 63, 1, 0); }},
-      {"replace 2", [&] { ExportObj(2, state, object, target, 0, 2, 0); }},
-      {"compress 1", [&] { ExportObj(2, state, object, target, 0, 1, 1); }},
-      {"null state", [&] { ExportObj(2, nullptr, object, target, 0, 1, 0); }},
-      {"foreign state", [&] { ExportObj(2, &foreign, object, target, 0, 1, 0); }},
-      {"null object", [&] { ExportObj(2, state, nullptr, target, 0, 1, 0); }},
-      {"foreign object", [&] { ExportObj(2, state, &foreign, target, 0, 1, 0); }},
-      {"released object", [&] { ExportObj(2, state, released, target, 0, 1, 0); }},
-      {"null path", [&] { ExportObj(2, state, object, nullptr, 0, 1, 0); }},
-      {"empty path", [&] { ExportObj(2, state, object, "", 0, 1, 0); }},
-  };
-  for (const auto& [what, call] : calls) {
-    SCOPED_TRACE(what);
-    EXPECT_THAT(call, RaisesFailure(quill::kRuntimeError, Not(IsEmpty())));
-  }
+struct UnsupportedExport {
+  const char* what;
+  void (*call)(const ExportArguments&);
+};
+QUILL_PRINTS_AS_ITS_WHAT(UnsupportedExport)
+
+const UnsupportedExport kUnsupportedExports[] = {
+    {"format 0", [](const ExportArguments& a) { ExportObj(0, a.state, a.object, a.target, 0, 1, 0); }},
+    {"format 3", [](const ExportArguments& a) { ExportObj(3, a.state, a.object, a.target, 0, 1, 0); }},
+    {"options 1", [](const ExportArguments& a) { ExportObj(2, a.state, a.object, a.target, 1, 1, 0); }},
+    {"options high bit",
+     [](const ExportArguments& a) { ExportObj(2, a.state, a.object, a.target, uint64_t{1} << 63, 1, 0); }},
+    {"replace 2", [](const ExportArguments& a) { ExportObj(2, a.state, a.object, a.target, 0, 2, 0); }},
+    {"compress 1", [](const ExportArguments& a) { ExportObj(2, a.state, a.object, a.target, 0, 1, 1); }},
+    {"null state", [](const ExportArguments& a) { ExportObj(2, nullptr, a.object, a.target, 0, 1, 0); }},
+    {"foreign state", [](const ExportArguments& a) { ExportObj(2, a.foreign, a.object, a.target, 0, 1, 0); }},
+    {"null object", [](const ExportArguments& a) { ExportObj(2, a.state, nullptr, a.target, 0, 1, 0); }},
+    {"foreign object", [](const ExportArguments& a) { ExportObj(2, a.state, a.foreign, a.target, 0, 1, 0); }},
+    {"released object",
+     [](const ExportArguments& a) { ExportObj(2, a.state, a.released, a.target, 0, 1, 0); }},
+    {"null path", [](const ExportArguments& a) { ExportObj(2, a.state, a.object, nullptr, 0, 1, 0); }},
+    {"empty path", [](const ExportArguments& a) { ExportObj(2, a.state, a.object, "", 0, 1, 0); }},
+};
+
+class UnsupportedExportTest : public ExportObjTest,
+                              public ::testing::WithParamInterface<UnsupportedExport> {};
+
+TEST_P(UnsupportedExportTest, RaisesAndWritesNothing) {
+  const std::string file = path("a.stm");
+  void* released = QEL_NewObject();
+  FreeObj(GetGlobalL(), released);
+  int foreign = 0;
+  const ExportArguments arguments{GetGlobalL(), object_, released, &foreign, file.c_str()};
+  EXPECT_THAT([&] { GetParam().call(arguments); }, RaisesFailure(quill::kRuntimeError, Not(IsEmpty())));
   EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(ExportObjTest, NeverReplacesADirectory) {
+INSTANTIATE_TEST_SUITE_P(Arguments, UnsupportedExportTest, ::testing::ValuesIn(kUnsupportedExports),
+                         quill::test::CaseName());
+
+class DirectoryInTheWay : public ExportObjTest, public ::testing::WithParamInterface<unsigned char> {};
+
+TEST_P(DirectoryInTheWay, IsNeverReplaced) {
   const std::string target = path("Calc.qef.stm");
   fs::create_directory(target);
   writeFile(target + "/inside", "kept");
 
-  for (unsigned char replace : {0, 1}) {
-    SCOPED_TRACE(static_cast<int>(replace));
-    EXPECT_THAT([&] { exportTo(target, replace); },
-                RaisesFailure(quill::kRuntimeError, HasSubstr("Cannot write \"" + target + "\": ")));
-    EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"}) << "the temporary file is left behind";
-    EXPECT_EQ(contents(target + "/inside"), "kept");
-  }
+  EXPECT_THAT([&] { exportTo(target, GetParam()); },
+              RaisesFailure(quill::kRuntimeError, HasSubstr("Cannot write \"" + target + "\": ")));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Calc.qef.stm"}) << "the temporary file is left behind";
+  EXPECT_EQ(contents(target + "/inside"), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(Replace, DirectoryInTheWay, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<unsigned char>& info) {
+                           return info.param == 0 ? std::string("NotReplacing") : std::string("Replacing");
+                         });
 
 // A write fails on demand only through a POSIX resource limit; on Windows a
 // failed move shows the same clean-up (below).
