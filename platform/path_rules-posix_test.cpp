@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "platform/path_rules.h"
+#include "tests/support/case_table.h"
 
 namespace quill::platform {
 namespace {
@@ -30,49 +34,72 @@ TEST(PathRules, JoinsWithOneSeparator) {
   EXPECT_EQ(joinPath("out\\", "a.qef"), "out\\/a.qef");
 }
 
-TEST(PathRules, ContainmentComparesLevelByLevel) {
-  const struct {
-    const char* pathName;
-    const char* path;
-    bool contained;
-  } cases[] = {
-      {"out", "out/a/b.qef", true},
-      {"out", "out/../out/b.qef", true},
-      {"out", "out/../b.qef", false},
-      {"out", "out/../out2/b.qef", false},
-      {"/w/out", "/w/out//x.qef", true},
-      {"out", "/w/out/x.qef", true},
-      {"", "/x.qef", false},
-      {"/", "//x.qef", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PathContainment(c.pathName, "/w").contains(c.path), c.contained) << c.pathName << " " << c.path;
-  }
+struct ContainmentCase {
+  const char* pathName;
+  const char* path;
+  bool contained;
+};
+
+const ContainmentCase kContainmentCases[] = {
+    {"out", "out/a/b.qef", true},
+    {"out", "out/../out/b.qef", true},
+    {"out", "out/../b.qef", false},
+    {"out", "out/../out2/b.qef", false},
+    {"/w/out", "/w/out//x.qef", true},
+    {"out", "/w/out/x.qef", true},
+    {"", "/x.qef", false},
+    {"/", "//x.qef", true},
+};
+
+void PrintTo(const ContainmentCase& c, std::ostream* os) { *os << c.pathName << " holds " << c.path; }
+
+class Containment : public ::testing::TestWithParam<ContainmentCase> {};
+
+TEST_P(Containment, ComparesLevelByLevel) {
+  EXPECT_EQ(PathContainment(GetParam().pathName, "/w").contains(GetParam().path), GetParam().contained);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Containment, ::testing::ValuesIn(kContainmentCases),
+                         [](const ::testing::TestParamInfo<ContainmentCase>& info) {
+                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
+                                                 info.index);
+                         });
 
 // The relative path is what the file system holds: levels resolved, one
 // "/" between them; a path outside gives nothing.
-TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
-  const struct {
-    const char* pathName;
-    const char* path;
-    const char* relative;  // null: not inside
-  } cases[] = {
-      {"out", "out/Tools/../Calc.qef", "Calc.qef"},
-      {"out/", "out//Math/./Calc.qef", "Math/Calc.qef"},
-      {"/w/out", "/w/out/a\\b.qef", "a/b.qef"},
-      {"out", "out/../b.qef", nullptr},
-      {"/", "//x/y.qef", "x/y.qef"},
-  };
-  for (const auto& c : cases) {
-    const std::optional<std::string> relative = PathContainment(c.pathName, "/w").relativeBelow(c.path);
-    if (c.relative == nullptr) {
-      EXPECT_FALSE(relative) << c.path;
-    } else {
-      EXPECT_EQ(relative.value_or("(none)"), c.relative) << c.path;
-    }
+struct RelativeCase {
+  const char* pathName;
+  const char* path;
+  const char* relative;  // null: not inside
+};
+
+const RelativeCase kRelativeCases[] = {
+    {"out", "out/Tools/../Calc.qef", "Calc.qef"},
+    {"out/", "out//Math/./Calc.qef", "Math/Calc.qef"},
+    {"/w/out", "/w/out/a\\b.qef", "a/b.qef"},
+    {"out", "out/../b.qef", nullptr},
+    {"/", "//x/y.qef", "x/y.qef"},
+};
+
+void PrintTo(const RelativeCase& c, std::ostream* os) { *os << c.path << " below " << c.pathName; }
+
+class RelativeBelow : public ::testing::TestWithParam<RelativeCase> {};
+
+TEST_P(RelativeBelow, ResolvesAsTheContainmentDoes) {
+  const RelativeCase& c = GetParam();
+  const std::optional<std::string> relative = PathContainment(c.pathName, "/w").relativeBelow(c.path);
+  if (c.relative == nullptr) {
+    EXPECT_FALSE(relative);
+  } else {
+    EXPECT_EQ(relative.value_or("(none)"), c.relative);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, RelativeBelow, ::testing::ValuesIn(kRelativeCases),
+                         [](const ::testing::TestParamInfo<RelativeCase>& info) {
+                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
+                                                 info.index);
+                         });
 
 TEST(PosixPathRules, OnlyTheSamePathNamesTheSameFile) {
   EXPECT_EQ(samePathKey("Tools/Calc.qef"), "Tools/Calc.qef");

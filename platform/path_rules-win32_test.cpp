@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
+
 #include "platform/path_rules.h"
 #include "platform/text_codec.h"
+#include "tests/support/case_table.h"
 
 namespace quill::platform {
 namespace {
@@ -36,53 +41,80 @@ TEST(PathRules, JoinsWithOneSeparator) {
   }
 }
 
-TEST(PathRules, ContainmentResolvesAsTheSystemDoesAndIgnoresCase) {
-  selectCodePage();
-  const struct {
-    const char* pathName;
-    const char* path;
-    bool contained;
-  } cases[] = {
-      {"C:\\out", "C:\\out\\Math\\Calc.qef", true},
-      {"C:\\out", "C:\\OUT\\Calc.qef", true},
-      {"c:\\Out\\", "C:\\out\\\\Calc.qef", true},
-      {"C:\\out", "C:/out/sub/Calc.qef", true},
-      {"C:\\out", "C:\\out\\..\\Calc.qef", false},
-      {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", true},
-      {"C:\\out", "C:\\out2\\Calc.qef", false},
-      {"C:\\out", "D:\\out\\Calc.qef", false},
-      {"C:\\", "C:\\\\Calc.qef", true},
-      {"\\\\server\\share\\out", "\\\\server\\share\\out\\Calc.qef", true},
-      {"\\\\server\\share\\out", "\\\\server\\share\\Calc.qef", false},
-      {"\\\\server\\share\\out", "\\\\SERVER\\Share\\OUT\\Calc.qef", true},
-      {"out", "out\\Calc.qef", true},
-      {"out", "out\\..\\..\\Calc.qef", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PathContainment(c.pathName).contains(c.path), c.contained) << c.pathName << " " << c.path;
+struct ContainmentCase {
+  const char* pathName;
+  const char* path;
+  bool contained;
+};
+
+const ContainmentCase kContainmentCases[] = {
+    {"C:\\out", "C:\\out\\Math\\Calc.qef", true},
+    {"C:\\out", "C:\\OUT\\Calc.qef", true},
+    {"c:\\Out\\", "C:\\out\\\\Calc.qef", true},
+    {"C:\\out", "C:/out/sub/Calc.qef", true},
+    {"C:\\out", "C:\\out\\..\\Calc.qef", false},
+    {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", true},
+    {"C:\\out", "C:\\out2\\Calc.qef", false},
+    {"C:\\out", "D:\\out\\Calc.qef", false},
+    {"C:\\", "C:\\\\Calc.qef", true},
+    {"\\\\server\\share\\out", "\\\\server\\share\\out\\Calc.qef", true},
+    {"\\\\server\\share\\out", "\\\\server\\share\\Calc.qef", false},
+    {"\\\\server\\share\\out", "\\\\SERVER\\Share\\OUT\\Calc.qef", true},
+    {"out", "out\\Calc.qef", true},
+    {"out", "out\\..\\..\\Calc.qef", false},
+};
+
+void PrintTo(const ContainmentCase& c, std::ostream* os) { *os << c.pathName << " holds " << c.path; }
+
+class Containment : public ::testing::TestWithParam<ContainmentCase> {
+ protected:
+  void SetUp() override { selectCodePage(); }
+};
+
+TEST_P(Containment, ResolvesAsTheSystemDoesAndIgnoresCase) {
+  EXPECT_EQ(PathContainment(GetParam().pathName).contains(GetParam().path), GetParam().contained);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Containment, ::testing::ValuesIn(kContainmentCases),
+                         [](const ::testing::TestParamInfo<ContainmentCase>& info) {
+                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
+                                                 info.index);
+                         });
+
+struct RelativeCase {
+  const char* pathName;
+  const char* path;
+  const char* relative;  // null: not inside
+};
+
+const RelativeCase kRelativeCases[] = {
+    {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", "Calc.qef"},
+    {"C:\\out\\", "C:\\out\\\\Math/Calc.qef", "Math\\Calc.qef"},
+    {"C:\\out", "C:\\out\\..\\Calc.qef", nullptr},
+};
+
+void PrintTo(const RelativeCase& c, std::ostream* os) { *os << c.path << " below " << c.pathName; }
+
+class RelativeBelow : public ::testing::TestWithParam<RelativeCase> {
+ protected:
+  void SetUp() override { selectCodePage(); }
+};
+
+TEST_P(RelativeBelow, ResolvesAsTheContainmentDoes) {
+  const RelativeCase& c = GetParam();
+  const std::optional<std::string> relative = PathContainment(c.pathName).relativeBelow(c.path);
+  if (c.relative == nullptr) {
+    EXPECT_FALSE(relative);
+  } else {
+    EXPECT_EQ(relative.value_or("(none)"), c.relative);
   }
 }
 
-TEST(PathRules, RelativeBelowResolvesAsTheContainmentDoes) {
-  selectCodePage();
-  const struct {
-    const char* pathName;
-    const char* path;
-    const char* relative;  // null: not inside
-  } cases[] = {
-      {"C:\\out", "C:\\out\\Tools\\..\\Calc.qef", "Calc.qef"},
-      {"C:\\out\\", "C:\\out\\\\Math/Calc.qef", "Math\\Calc.qef"},
-      {"C:\\out", "C:\\out\\..\\Calc.qef", nullptr},
-  };
-  for (const auto& c : cases) {
-    const std::optional<std::string> relative = PathContainment(c.pathName).relativeBelow(c.path);
-    if (c.relative == nullptr) {
-      EXPECT_FALSE(relative) << c.path;
-    } else {
-      EXPECT_EQ(relative.value_or("(none)"), c.relative) << c.path;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Paths, RelativeBelow, ::testing::ValuesIn(kRelativeCases),
+                         [](const ::testing::TestParamInfo<RelativeCase>& info) {
+                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
+                                                 info.index);
+                         });
 
 TEST(WindowsPathRules, PathsThatNameOneFileShareAKey) {
   EXPECT_EQ(samePathKey("Tools/Calc.qef"), samePathKey("TOOLS/calc.QEF"));

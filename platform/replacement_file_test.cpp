@@ -81,20 +81,26 @@ TEST_F(ReplacementFileTest, WithoutReplaceAnythingAtTheTargetStays) {
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
 }
 
-TEST_F(ReplacementFileTest, ADirectoryAtTheTargetIsNeverReplaced) {
+// With and without replacing.
+class DirectoryAtTheTarget : public ReplacementFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DirectoryAtTheTarget, IsNeverReplaced) {
+  const bool replace = GetParam();
   std::filesystem::create_directory(target_);
   writeFile(target_ + "/inside", "kept");
-  for (const bool replace : {false, true}) {
-    SCOPED_TRACE(replace);
-    ReplacementFile file;
-    ASSERT_EQ(file.create(target_), 0);
-    EXPECT_NE(file.moveIntoPlace(replace), 0);
-    file.discard();
-    EXPECT_NE(writeFileWhole(target_, {"new"}, replace), 0);
-    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
-    EXPECT_EQ(contents(target_ + "/inside"), "kept");
-  }
+  ReplacementFile file;
+  ASSERT_EQ(file.create(target_), 0);
+  EXPECT_NE(file.moveIntoPlace(replace), 0);
+  file.discard();
+  EXPECT_NE(writeFileWhole(target_, {"new"}, replace), 0);
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+  EXPECT_EQ(contents(target_ + "/inside"), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(Replace, DirectoryAtTheTarget, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Replacing" : "NotReplacing");
+                         });
 
 TEST_F(ReplacementFileTest, WritesAFileWholeWithOrWithoutReplacing) {
   ASSERT_EQ(writeFileWhole(target_, {"first", " ", "text"}, false), 0);
