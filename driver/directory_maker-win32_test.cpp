@@ -7,6 +7,7 @@
 
 #include "driver/directory_maker.h"
 #include "platform/text_codec.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -34,6 +35,8 @@ TEST_F(DirectoryMakerTest, MakesEveryMissingLevelBelowADrive) {
       {"\\a\\x\\..\\y\\", "\\a\\y"},   // ".." read as the system reads it
       {"\\s/t\\", "\\s\\t"},           // the system reads "/" as a separator too
   };
+  // One maker through the cases in this order: each finds what the ones
+  // before it made.
   DirectoryMaker maker;
   for (const auto& c : cases) {
     EXPECT_TRUE(maker.ensure(root_ + c.dir)) << c.dir;
@@ -43,33 +46,46 @@ TEST_F(DirectoryMakerTest, MakesEveryMissingLevelBelowADrive) {
   EXPECT_TRUE(maker.ensure(root_.substr(0, 3)));
 }
 
-TEST_F(DirectoryMakerTest, AFileOrAnImpossibleNameAtAnyLevelIsAFailure) {
+// The directory part of a name "x:y" ends at its colon; below a missing
+// level it names nothing that making that level could help.
+class ImpossibleDirectory : public DirectoryMakerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ImpossibleDirectory, AFileOrAnImpossibleNameAtAnyLevelIsAFailure) {
   std::ofstream(root_ + "\\f") << "x";
   DirectoryMaker maker;
-  // The directory part of a name "x:y" ends at its colon; below a missing
-  // level it names nothing that making that level could help.
-  for (const char* dir : {"\\f\\", "\\f\\g\\h\\", "\\missing\\..\\f\\g\\", "\\m\\x:"}) {
-    EXPECT_FALSE(maker.ensure(root_ + dir)) << dir;
-  }
+  EXPECT_FALSE(maker.ensure(root_ + GetParam()));
 }
 
-TEST_F(DirectoryMakerTest, StopsWhereTheDirectoryPartIsThePathItself) {
-  // A path that ends in a colon is its own directory part: below a missing
-  // level nothing above it is made, and the walk ends.
-  const struct {
-    const char* dir;      // below the temporary directory
-    const char* missing;  // a level above it that stays missing
-  } cases[] = {
-      {"\\m\\x:", "\\m"},     // a function "x:y"
-      {"\\n\\m/x:", "\\n"},   // a function "m/x:y": "m" is missing too
-      {"\\p\\x:y\\", "\\p"},  // a group "x:y": the walk goes up to "x:"
-  };
+INSTANTIATE_TEST_SUITE_P(Directories, ImpossibleDirectory,
+                         ::testing::Values("\\f\\", "\\f\\g\\h\\", "\\missing\\..\\f\\g\\", "\\m\\x:"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return test::caseName(info.param, info.index);
+                         });
+
+// A path that ends in a colon is its own directory part: below a missing
+// level nothing above it is made, and the walk ends.
+struct ColonEndCase {
+  const char* what;
+  const char* dir;      // below the temporary directory
+  const char* missing;  // a level above it that stays missing
+};
+QUILL_PRINTS_AS_ITS_WHAT(ColonEndCase)
+
+const ColonEndCase kColonEndCases[] = {
+    {"a function x:y", "\\m\\x:", "\\m"},
+    {"a function m/x:y, m missing too", "\\n\\m/x:", "\\n"},
+    {"a group x:y, the walk going up to x:", "\\p\\x:y\\", "\\p"},
+};
+
+class ColonEnd : public DirectoryMakerTest, public ::testing::WithParamInterface<ColonEndCase> {};
+
+TEST_P(ColonEnd, StopsWhereTheDirectoryPartIsThePathItself) {
   DirectoryMaker maker;
-  for (const auto& c : cases) {
-    EXPECT_FALSE(maker.ensure(root_ + c.dir)) << c.dir;
-    EXPECT_FALSE(std::filesystem::exists(root_ + c.missing)) << c.dir;
-  }
+  EXPECT_FALSE(maker.ensure(root_ + GetParam().dir));
+  EXPECT_FALSE(std::filesystem::exists(root_ + GetParam().missing));
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, ColonEnd, ::testing::ValuesIn(kColonEndCases), test::CaseName());
 
 TEST_F(DirectoryMakerTest, ADriveThatIsNotThereIsAFailure) {
   const DWORD drives = ::GetLogicalDrives();

@@ -2,10 +2,10 @@
 
 #include <regex>
 #include <string>
-#include <vector>
 
 #include "driver/failure_report.h"
 #include "platform/path_rules.h"
+#include "tests/support/case_table.h"
 #include "tests/support/platform_expectations.h"
 
 namespace quill {
@@ -61,29 +61,35 @@ TEST(FailureReport, APositionInNoModuleGivesTheProgramAndPositionLess4096) {
             headUpToOffset("OutOfMemory") + "0000000000001000." + std::string(kLineBreak) + endLines(""));
 }
 
-TEST(FailureReport, EscapesTheMessageAndKeepsItWhole) {
+struct MessageCase {
+  const char* what;
+  std::string message;
+  std::string shown;  // the message line as the report gives it
+};
+QUILL_PRINTS_AS_ITS_WHAT(MessageCase)
+
+const std::string kLongName(200000, 'n');
+
+const MessageCase kMessageCases[] = {
+    {"a name from the schema", "no such table: main.t\x1b[2K\r", "no such table: main.t\\033[2K\\015."},
+    // Where the backslash separates directories it is shown as it is.
+    {"line breaks and a backslash", "a\nb\\c\r\n",
+     platform::kPathSeparator == '\\' ? "a\\012b\\c\\015\\012." : "a\\012b\\\\c\\015\\012."},
+    {"a zero byte", std::string("x\0y.", 4), "x\\000y."},
+    {"a long message", "Cannot open \"" + kLongName + "\x07\"", "Cannot open \"" + kLongName + "\\007\"."},
+};
+
+class FailureReportMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(FailureReportMessage, IsEscapedAndKeptWhole) {
   const void* here = reinterpret_cast<const void*>(&composeFailureReport);
-  const std::string longName(200000, 'n');
-  struct Case {
-    const char* what;
-    std::string message;
-    std::string shown;  // the message line as the report gives it
-  };
-  const std::vector<Case> cases = {
-      {"a name from the schema", "no such table: main.t\x1b[2K\r", "no such table: main.t\\033[2K\\015."},
-      // Where the backslash separates directories it is shown as it is.
-      {"line breaks and a backslash", "a\nb\\c\r\n",
-       platform::kPathSeparator == '\\' ? "a\\012b\\c\\015\\012." : "a\\012b\\\\c\\015\\012."},
-      {"a zero byte", std::string("x\0y.", 4), "x\\000y."},
-      {"a long message", "Cannot open \"" + longName + "\x07\"", "Cannot open \"" + longName + "\\007\"."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string report = formatFailureReport("LibraryFileError", here, c.message);
-    EXPECT_EQ(report.rfind(headUpToOffset("LibraryFileError"), 0), 0u);
-    EXPECT_EQ(afterHead(report), endLines(c.shown));
-  }
+  const std::string report = formatFailureReport("LibraryFileError", here, GetParam().message);
+  EXPECT_EQ(report.rfind(headUpToOffset("LibraryFileError"), 0), 0u);
+  EXPECT_EQ(afterHead(report), endLines(GetParam().shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(Messages, FailureReportMessage, ::testing::ValuesIn(kMessageCases),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace quill

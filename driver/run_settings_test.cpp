@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
+
+#include "tests/support/case_table.h"
 
 namespace quill {
 namespace {
@@ -23,26 +28,44 @@ TEST(RunSettings, OnlyTwoToFourArgumentsAreARun) {
   EXPECT_FALSE(two->createSubDir || two->createStmFile);
 }
 
-TEST(RunSettings, ArgumentsArePositionalAndOptionLettersCountAnywhere) {
-  struct Case {
-    std::vector<const char*> arguments;
-    const char* pattern;
-    bool subDir;
-    bool stm;
-  } const cases[] = {
-      {{"l", "o", "/d"}, "/d", false, false},     {{"l", "o", "*", "/do"}, "*", true, true},
-      {{"l", "o", "*", "od"}, "*", true, true},   {{"l", "o", "*", "DO"}, "*", true, true},
-      {{"l", "o", "*", "old"}, "*", true, true},  {{"l", "o", "*", "/D"}, "*", true, false},
-      {{"l", "o", "*", "/x"}, "*", false, false}, {{"l", "o", "", ""}, "", false, false},
-  };
-  for (const Case& c : cases) {
-    const std::optional<RunSettings> settings = parse(c.arguments);
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->namePattern, c.pattern);
-    EXPECT_EQ(settings->createSubDir, c.subDir) << c.arguments.back();
-    EXPECT_EQ(settings->createStmFile, c.stm) << c.arguments.back();
-  }
+struct OptionCase {
+  std::vector<const char*> arguments;
+  const char* pattern;
+  bool subDir;
+  bool stm;
+};
+
+std::string joined(const std::vector<const char*>& arguments) {
+  std::string text;
+  for (const char* argument : arguments)
+    text += std::string(text.empty() ? "" : " ") + "\"" + argument + "\"";
+  return text;
 }
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << joined(c.arguments); }
+
+const OptionCase kOptionCases[] = {
+    {{"l", "o", "/d"}, "/d", false, false},     {{"l", "o", "*", "/do"}, "*", true, true},
+    {{"l", "o", "*", "od"}, "*", true, true},   {{"l", "o", "*", "DO"}, "*", true, true},
+    {{"l", "o", "*", "old"}, "*", true, true},  {{"l", "o", "*", "/D"}, "*", true, false},
+    {{"l", "o", "*", "/x"}, "*", false, false}, {{"l", "o", "", ""}, "", false, false},
+};
+
+class RunSettingsOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(RunSettingsOptions, ArgumentsArePositionalAndOptionLettersCountAnywhere) {
+  const OptionCase& c = GetParam();
+  const std::optional<RunSettings> settings = parse(c.arguments);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->namePattern, c.pattern);
+  EXPECT_EQ(settings->createSubDir, c.subDir);
+  EXPECT_EQ(settings->createStmFile, c.stm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RunSettingsOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const ::testing::TestParamInfo<OptionCase>& info) {
+                           return test::caseName(joined(info.param.arguments), info.index);
+                         });
 
 }  // namespace
 }  // namespace quill

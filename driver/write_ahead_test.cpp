@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -186,20 +188,34 @@ TEST_F(WriteAheadTest, ADirectoryInTheWayLeavesTheEntryToTheOrderedVisit) {
   }
 }
 
-TEST(WriterThreadCount, TakesAWholeNumberFromOneToSixtyFour) {
-  struct Case {
-    const char* setting;
-    int processors;
-    int threads;
-  } const cases[] = {
-      {nullptr, 15, 8}, {nullptr, 2, 2}, {nullptr, 1, 1}, {"", 15, 8},   {"1", 15, 1},  {"3", 2, 3},
-      {"64", 4, 64},    {"65", 4, 4},    {"0", 15, 8},    {"-2", 15, 8}, {"4x", 15, 8}, {"x", 3, 3},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(writerThreadCount(c.setting, c.processors), c.threads)
-        << (c.setting == nullptr ? "unset" : c.setting) << " on " << c.processors;
-  }
+struct ThreadCountCase {
+  const char* setting;  // null: unset
+  int processors;
+  int threads;
+};
+
+std::string describe(const ThreadCountCase& c) {
+  return (c.setting == nullptr ? std::string("unset") : "\"" + std::string(c.setting) + "\"") + " on " +
+         std::to_string(c.processors) + " processors";
 }
+
+void PrintTo(const ThreadCountCase& c, std::ostream* os) { *os << describe(c); }
+
+const ThreadCountCase kThreadCountCases[] = {
+    {nullptr, 15, 8}, {nullptr, 2, 2}, {nullptr, 1, 1}, {"", 15, 8},   {"1", 15, 1},  {"3", 2, 3},
+    {"64", 4, 64},    {"65", 4, 4},    {"0", 15, 8},    {"-2", 15, 8}, {"4x", 15, 8}, {"x", 3, 3},
+};
+
+class WriterThreadCount : public ::testing::TestWithParam<ThreadCountCase> {};
+
+TEST_P(WriterThreadCount, TakesAWholeNumberFromOneToSixtyFour) {
+  EXPECT_EQ(writerThreadCount(GetParam().setting, GetParam().processors), GetParam().threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WriterThreadCount, ::testing::ValuesIn(kThreadCountCases),
+                         [](const ::testing::TestParamInfo<ThreadCountCase>& info) {
+                           return test::caseName(describe(info.param), info.index);
+                         });
 
 }  // namespace
 }  // namespace quill
