@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/case_table.h"
+
 namespace quill::cli {
 namespace {
 
@@ -27,27 +33,37 @@ TEST(CommandLine, TakesValuesAndPrefixesAsGetoptLongDoes) {
   EXPECT_EQ(parseArguments({"--system="}, kSpecs).value("system"), "");
 }
 
-TEST(CommandLine, RefusesWhatNoOptionTakes) {
-  const struct {
-    std::vector<std::string> args;
-    const char* message;
-  } cases[] = {
-      {{"--json"}, "unrecognized option '--json'"},
-      {{"-x"}, "invalid option -- 'x'"},
-      {{"-qx"}, "invalid option -- 'x'"},
-      {{"--flat=yes"}, "option '--flat' doesn't allow an argument"},
-      {{"--system"}, "option '--system' requires an argument"},
-      {{"-s"}, "option requires an argument -- 's'"},
-  };
-  for (const auto& c : cases) {
-    try {
-      parseArguments(c.args, kSpecs);
-      ADD_FAILURE() << c.args[0] << " was taken";
-    } catch (const UsageError& error) {
-      EXPECT_STREQ(error.what(), c.message);
-    }
+struct RefusedCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.args[0]; }
+
+const RefusedCase kRefusedCases[] = {
+    {{"--json"}, "unrecognized option '--json'"},
+    {{"-x"}, "invalid option -- 'x'"},
+    {{"-qx"}, "invalid option -- 'x'"},
+    {{"--flat=yes"}, "option '--flat' doesn't allow an argument"},
+    {{"--system"}, "option '--system' requires an argument"},
+    {{"-s"}, "option requires an argument -- 's'"},
+};
+
+class RefusedOption : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedOption, IsWhatNoOptionTakes) {
+  try {
+    parseArguments(GetParam().args, kSpecs);
+    ADD_FAILURE() << GetParam().args[0] << " was taken";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RefusedOption, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           return test::caseName(info.param.args[0], info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::cli
