@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expect_failure.h"
 
 namespace quill::sync {
@@ -56,24 +57,79 @@ TEST(SyncRecordText, EveryByteSurvivesAndNoFieldHoldsAControlByte) {
   EXPECT_EQ(back, allBytes());
 }
 
-TEST(SyncRecordText, RefusesWhatNoTextGives) {
-  // A "\N" that is not the whole field is an unknown escape.
-  for (const char* field : {"\\", "a\\", "\\q", "\\x", "\\x1", "\\x1g", "\\xAB", "a\tb", "\\N\\N", "x\\N"}) {
-    std::optional<std::string> back;
-    EXPECT_FALSE(unescapeRecordText(field, back)) << field;
-  }
+struct RefusedField {
+  const char* what;
+  const char* field;
+};
+QUILL_PRINTS_AS_ITS_WHAT(RefusedField)
+
+// A "\N" that is not the whole field is an unknown escape.
+const RefusedField kRefusedFields[] = {
+    {"a backslash alone", "\\"},
+    {"a backslash at the end", "a\\"},
+    {"an unknown escape", "\\q"},
+    {"an x escape without digits", "\\x"},
+    {"an x escape with one digit", "\\x1"},
+    {"an x escape with a letter past F", "\\x1g"},
+    {"an x escape of a byte that needs none", "\\xAB"},
+    {"a tab as it is", "a\tb"},
+    {"two NULL marks", "\\N\\N"},
+    {"a NULL mark after text", "x\\N"},
+};
+
+class RecordTextRefused : public testing::TestWithParam<RefusedField> {};
+
+TEST_P(RecordTextRefused, IsWhatNoTextGives) {
+  std::optional<std::string> back;
+  EXPECT_FALSE(unescapeRecordText(GetParam().field, back));
 }
 
-TEST(SyncRecordPath, AcceptsOnlyPathsThatStayInTheDirectory) {
-  for (const char* path : {"Calc.qef", "Tools/Math/Calc.qef", "\xc8\xa5/x.qef", ".qef.qef", "a b/ c .qef",
-                           ".qef", "G/.qef", "a:b.qef", "C:Calc.qef", "Tab\tName.qef"}) {
-    EXPECT_TRUE(isRecordPath(path)) << path;
-  }
-  for (const char* path : {"", "Calc.txt", "/Calc.qef", "../Calc.qef", "a/../Calc.qef", "./Calc.qef",
-                           "a//Calc.qef", "a\\Calc.qef", "Tools/", "Calc.qef/", "/.qef"}) {
-    EXPECT_FALSE(isRecordPath(path)) << path;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(SyncRecord, RecordTextRefused, testing::ValuesIn(kRefusedFields), test::CaseName());
+
+struct PathCase {
+  const char* what;
+  const char* path;
+};
+QUILL_PRINTS_AS_ITS_WHAT(PathCase)
+
+const PathCase kAcceptedPaths[] = {
+    {"one level", "Calc.qef"},
+    {"levels", "Tools/Math/Calc.qef"},
+    {"bytes above ASCII", "\xc8\xa5/x.qef"},
+    {"a second extension", ".qef.qef"},
+    {"blanks", "a b/ c .qef"},
+    {"the extension alone", ".qef"},
+    {"the extension alone in a group", "G/.qef"},
+    {"a colon", "a:b.qef"},
+    {"a colon after a letter", "C:Calc.qef"},
+    {"a tab", "Tab\tName.qef"},
+};
+
+class RecordPathAccepted : public testing::TestWithParam<PathCase> {};
+
+TEST_P(RecordPathAccepted, StaysInTheDirectory) { EXPECT_TRUE(isRecordPath(GetParam().path)); }
+
+INSTANTIATE_TEST_SUITE_P(SyncRecord, RecordPathAccepted, testing::ValuesIn(kAcceptedPaths), test::CaseName());
+
+const PathCase kRefusedPaths[] = {
+    {"empty", ""},
+    {"another extension", "Calc.txt"},
+    {"absolute", "/Calc.qef"},
+    {"up a level", "../Calc.qef"},
+    {"up a level inside", "a/../Calc.qef"},
+    {"a dot level", "./Calc.qef"},
+    {"an empty level", "a//Calc.qef"},
+    {"a backslash", "a\\Calc.qef"},
+    {"a directory", "Tools/"},
+    {"a slash at the end", "Calc.qef/"},
+    {"absolute, the extension alone", "/.qef"},
+};
+
+class RecordPathRefused : public testing::TestWithParam<PathCase> {};
+
+TEST_P(RecordPathRefused, IsNoPathThatStaysInTheDirectory) { EXPECT_FALSE(isRecordPath(GetParam().path)); }
+
+INSTANTIATE_TEST_SUITE_P(SyncRecord, RecordPathRefused, testing::ValuesIn(kRefusedPaths), test::CaseName());
 
 TEST(SyncRecordFile, SortsByPathBytesAndReadsBackTheSame) {
   SyncRecord record;
