@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "tests/support/case_table.h"
 
 namespace quill {
 namespace {
@@ -13,30 +16,40 @@ struct FilterCase {
   bool matches;
 };
 
-TEST(NameFilter, MatchesCaseInsensitivelyAnywhereWithPerlSyntax) {
-  const FilterCase cases[] = {
-      {"calc", "Calc", true},
-      {"calc", "CALC", true},
-      {"calc", "MyCalcTool", true},
-      {"^calc$", "CALC", true},
-      {"^calc$", "MyCalcTool", false},
-      {".*", "", true},
-      {"x", "", false},
-      {"^$", "", true},
-      {"\\d{2}", "fn42", true},
-      {"\\d{2}", "fn4", false},
-      {"^(?!tmp)", "tmpCalc", false},
-      {"^(?!tmp)", "Calc", true},
-      {"**", "anything", false},
-      {"(", "(", false},
-      {"/d", "a/d", true},
-      {"\\x80", "\x80", true},
-  };
-  for (const FilterCase& c : cases) {
-    NameFilter filter(c.pattern);
-    EXPECT_EQ(filter.matchesNamePattern(c.name), c.matches) << c.pattern << " on " << c.name;
-  }
+const FilterCase kFilterCases[] = {
+    {"calc", "Calc", true},
+    {"calc", "CALC", true},
+    {"calc", "MyCalcTool", true},
+    {"^calc$", "CALC", true},
+    {"^calc$", "MyCalcTool", false},
+    {".*", "", true},
+    {"x", "", false},
+    {"^$", "", true},
+    {"\\d{2}", "fn42", true},
+    {"\\d{2}", "fn4", false},
+    {"^(?!tmp)", "tmpCalc", false},
+    {"^(?!tmp)", "Calc", true},
+    {"**", "anything", false},
+    {"(", "(", false},
+    {"/d", "a/d", true},
+    {"\\x80", "\x80", true},
+};
+
+std::string describe(const FilterCase& c) { return std::string(c.pattern) + " on " + c.name; }
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << describe(c); }
+
+class NameFilterMatch : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(NameFilterMatch, MatchesCaseInsensitivelyAnywhereWithPerlSyntax) {
+  NameFilter filter(GetParam().pattern);
+  EXPECT_EQ(filter.matchesNamePattern(GetParam().name), GetParam().matches);
 }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, NameFilterMatch, ::testing::ValuesIn(kFilterCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                           return test::caseName(describe(info.param), info.index);
+                         });
 
 TEST(NameFilter, MatchLimitIsToldFromNoMatch) {
   // "(a|a)*b" splits the run of "a"s every way before the "x" is reached.
@@ -53,12 +66,23 @@ TEST(NameFilter, MatchLimitIsToldFromNoMatch) {
 
 // A pattern that does not compile carries the library's reason; one that
 // compiles carries none.
-TEST(NameFilter, TellsWhyAPatternDidNotCompile) {
-  EXPECT_EQ(NameFilter("calc").compileError(), "");
-  for (const char* pattern : {"**", "(", "[a"}) {
-    EXPECT_NE(NameFilter(pattern).compileError(), "") << pattern;
-  }
+TEST(NameFilter, APatternThatCompilesCarriesNoReason) { EXPECT_EQ(NameFilter("calc").compileError(), ""); }
+
+struct BrokenCase {
+  const char* what;
+  const char* pattern;
+};
+QUILL_PRINTS_AS_ITS_WHAT(BrokenCase)
+
+const BrokenCase kBrokenPatterns[] = {{"two stars", "**"}, {"an open group", "("}, {"an open class", "[a"}};
+
+class BrokenPattern : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenPattern, CarriesTheReasonItDidNotCompile) {
+  EXPECT_NE(NameFilter(GetParam().pattern).compileError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, BrokenPattern, ::testing::ValuesIn(kBrokenPatterns), test::CaseName());
 
 TEST(NameFilter, NullNameIsEmpty) { EXPECT_TRUE(NameFilter("^$").matchesNamePattern(nullptr)); }
 
