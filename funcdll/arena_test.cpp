@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "funcdll/block_supply.h"
 #include "funcdll/page_memory.h"
+#include "tests/support/case_table.h"
 
 namespace quill::funcdll {
 namespace {
@@ -53,41 +55,58 @@ TEST(ArenaTest, KeepsEveryTextWhileLaterBlocksAreFaultedIn) {
   EXPECT_STREQ(arena.copyText("x", 1), "x");
 }
 
-TEST(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
+struct SupplyCase {
+  std::size_t helpers;
+  std::size_t pieceSize;
+};
+
+std::string describe(const SupplyCase& c) {
+  return "helpers " + std::to_string(c.helpers) + ", pieces of " + std::to_string(c.pieceSize);
+}
+
+void PrintTo(const SupplyCase& c, std::ostream* os) { *os << describe(c); }
+
+const SupplyCase kSupplyCases[] = {
+    {0, 1u << 18},
+    {1, 1u << 18},
+    {4, 1u << 18},
+    // Pieces that start off a page boundary: the kernel refuses to populate
+    // them, and the helpers give up.
+    {2, 1000},
+};
+
+class BlockSupplyTest : public ::testing::TestWithParam<SupplyCase> {
+ protected:
+  ~BlockSupplyTest() override {
+    for (unsigned char* block : blocks_) freeAligned(block);
+  }
+  std::vector<unsigned char*> blocks_;  // freed when the test ends, however it ends
+};
+
+TEST_P(BlockSupplyTest, HandsOutDistinctAlignedBlocksWithAndWithoutHelpers) {
   constexpr std::size_t kBlockSize = 1u << 20;
-  const struct {
-    std::size_t helpers;
-    std::size_t pieceSize;
-  } cases[] = {
-      {0, 1u << 18},
-      {1, 1u << 18},
-      {4, 1u << 18},
-      // Pieces that start off a page boundary: the kernel refuses to
-      // populate them, and the helpers give up.
-      {2, 1000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("helpers " + std::to_string(c.helpers) + ", pieces of " + std::to_string(c.pieceSize));
-    BlockSupply supply({.blockSize = kBlockSize,
-                        .alignment = 1u << 16,
-                        .ahead = 3,
-                        .pieceSize = c.pieceSize,
-                        .helpers = c.helpers});
-    std::vector<unsigned char*> blocks;
-    for (int i = 0; i < 12; ++i) {
-      auto* block = static_cast<unsigned char*>(supply.take());
-      ASSERT_NE(block, nullptr);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 16), 0u);
-      for (std::size_t k = 0; k < kBlockSize; k += 4096) block[k] = static_cast<unsigned char>(i + 1);
-      blocks.push_back(block);
-    }
-    supply.finish();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      for (std::size_t k = 0; k < kBlockSize; k += 4096) ASSERT_EQ(blocks[i][k], i + 1);
-      freeAligned(blocks[i]);
-    }
+  BlockSupply supply({.blockSize = kBlockSize,
+                      .alignment = 1u << 16,
+                      .ahead = 3,
+                      .pieceSize = GetParam().pieceSize,
+                      .helpers = GetParam().helpers});
+  for (int i = 0; i < 12; ++i) {
+    auto* block = static_cast<unsigned char*>(supply.take());
+    ASSERT_NE(block, nullptr);
+    blocks_.push_back(block);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 16), 0u);
+    for (std::size_t k = 0; k < kBlockSize; k += 4096) block[k] = static_cast<unsigned char>(i + 1);
+  }
+  supply.finish();
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    for (std::size_t k = 0; k < kBlockSize; k += 4096) ASSERT_EQ(blocks_[i][k], i + 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Supplies, BlockSupplyTest, ::testing::ValuesIn(kSupplyCases),
+                         [](const ::testing::TestParamInfo<SupplyCase>& info) {
+                           return test::caseName(describe(info.param), info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::funcdll

@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "funcdll/include/funcdll.h"
 #include "funcdll/test_library.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/platform_expectations.h"
 #include "tests/support/temp_dir.h"
@@ -179,24 +180,29 @@ const BadLibrary kBadLibraries[] = {
      "Function library \"%\" holds a malformed modified value at position 1: \"2?\""},
 };
 
-TEST(LibraryReaderTest, RefusesWhatIsNoReadableLibraryAndLeavesTheListEmpty) {
-  for (const BadLibrary& bad : kBadLibraries) {
-    SCOPED_TRACE(bad.what);
-    TempDir dir;
-    const std::string good = dir / "good.qfl";
-    runSql(good, std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'A', '', NULL, 'a');");
-    const std::string library = dir / "lib.qfl";
-    bad.make(library);
-    std::string expected = bad.message;
-    expected.replace(expected.find('%'), 1, library);
+QUILL_PRINTS_AS_ITS_WHAT(BadLibrary)
 
-    ListPtr list(NewFuncList());
-    ReadAllFuncFromFile(list.get(), good.c_str());  // a list that held entries before the failed load
-    EXPECT_THAT([&] { ReadAllFuncFromFile(list.get(), library.c_str()); },
-                RaisesFailure(kLibraryFileError, expected));
-    EXPECT_EQ(list->count, 0);
-  }
+class UnreadableLibrary : public ::testing::TestWithParam<BadLibrary> {};
+
+TEST_P(UnreadableLibrary, IsRefusedAndLeavesTheListEmpty) {
+  const BadLibrary& bad = GetParam();
+  TempDir dir;
+  const std::string good = dir / "good.qfl";
+  runSql(good, std::string(kLibrarySchema) + "INSERT INTO functions VALUES (1, 'A', '', NULL, 'a');");
+  const std::string library = dir / "lib.qfl";
+  bad.make(library);
+  std::string expected = bad.message;
+  expected.replace(expected.find('%'), 1, library);
+
+  ListPtr list(NewFuncList());
+  ReadAllFuncFromFile(list.get(), good.c_str());  // a list that held entries before the failed load
+  EXPECT_THAT([&] { ReadAllFuncFromFile(list.get(), library.c_str()); },
+              RaisesFailure(kLibraryFileError, expected));
+  EXPECT_EQ(list->count, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, UnreadableLibrary, ::testing::ValuesIn(kBadLibraries),
+                         quill::test::CaseName());
 
 }  // namespace
 }  // namespace quill::funcdll

@@ -16,7 +16,7 @@ namespace quill::test {
 // The test name of the case at `index` of a table: the words of `what` run
 // together, each with a capital ("a name one byte too long" gives
 // "ANameOneByteTooLong_3"), then the index, which keeps the names of a
-// table apart.
+// table apart; a `what` without a letter or digit gives "Empty_3".
 inline std::string caseName(std::string_view what, size_t index) {
   std::string name;
   bool capital = true;
@@ -29,7 +29,7 @@ inline std::string caseName(std::string_view what, size_t index) {
     capital = false;
     if (name.size() == 60) break;
   }
-  return name + "_" + std::to_string(index);
+  return (name.empty() ? "Empty" : name) + "_" + std::to_string(index);
 }
 
 // The name generator of INSTANTIATE_TEST_SUITE_P for a case type with a
