@@ -79,8 +79,20 @@ TEST_F(TextCodecUtf8, ConvertsToUtf8OnlyWhatFormsCharacters) {
   EXPECT_EQ(toUtf8("I\xEF\xBC\x8FO").value_or("(none)"), "I\xEF\xBC\x8FO");
   EXPECT_EQ(toUtf8(std::string("a\0b", 3)).value_or("(none)"), std::string("a\0b", 3));
   EXPECT_EQ(toUtf8("\xF0\x9F\x98\x80").value_or("(none)"), "\xF0\x9F\x98\x80");
-  for (const char* bytes : {"\x80", "a\xC3", "\xED\xB2\x80"}) EXPECT_FALSE(toUtf8(bytes)) << bytes;
 }
+
+class NoUtf8 : public ::testing::TestWithParam<ByteSequence> {
+ protected:
+  void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+};
+
+TEST_P(NoUtf8, ComesOfATextWithAByteThatFormsNoCharacter) { EXPECT_FALSE(toUtf8(GetParam().bytes)); }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, NoUtf8,
+                         ::testing::Values(ByteSequence{"a byte that begins no character", "\x80"},
+                                           ByteSequence{"a cut sequence", "a\xC3"},
+                                           ByteSequence{"an encoded surrogate", "\xED\xB2\x80"}),
+                         test::CaseName());
 
 TEST(TextCodec, CaseMappingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(asciiUpper("yes, \xC3\xA9 all"), "YES, \xC3\xA9 ALL");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,28 +112,36 @@ TEST_F(RuntimeDoubleTest, LogsArgumentsAsReceivedAndBehavesLikeTheRealLibraries)
   EXPECT_EQ(logLines(), expected);
 }
 
-TEST_F(RuntimeDoubleTest, ARequestedRaiseStopsTheSequenceAfterLoggingTheCall) {
-  struct Case {
-    const char* operation;
-    size_t linesLogged;  // of the seven of the whole sequence
-  };
-  const std::vector<Case> cases = {
-      {"QEL_NewObject", 1}, {"QEL_SetField", 2}, {"GetGlobalL", 4}, {"ExportObj", 5}, {"FreeObj", 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.operation);
-    fs::remove(log_);
-    quill::test::setEnvironment("QUILL_DOUBLE_RAISE", c.operation);
-    const std::string target = dir_ / (std::string(c.operation) + ".stm");
-    EXPECT_THAT([&] { exportSequence(target); }, RaisesFailure(quill::kRuntimeError));
-    const auto lines = logLines();
-    ASSERT_EQ(lines.size(), c.linesLogged);
-    EXPECT_EQ(lines.back().rfind(std::string(c.operation) + "(", 0), 0u) << lines.back();
-    if (c.operation == std::string("QEL_NewObject") || c.operation == std::string("GetGlobalL")) {
-      EXPECT_EQ(lines.back(), std::string(c.operation) + "()") << "a call that raised has no result";
-    }
-    EXPECT_EQ(fs::exists(target), c.operation == std::string("FreeObj"));
+struct RaiseCase {
+  const char* operation;
+  size_t linesLogged;  // of the seven of the whole sequence
+};
+
+void PrintTo(const RaiseCase& c, std::ostream* os) { *os << c.operation; }
+
+const RaiseCase kRaiseCases[] = {
+    {"QEL_NewObject", 1}, {"QEL_SetField", 2}, {"GetGlobalL", 4}, {"ExportObj", 5}, {"FreeObj", 7},
+};
+
+class RequestedRaise : public RuntimeDoubleTest, public ::testing::WithParamInterface<RaiseCase> {};
+
+TEST_P(RequestedRaise, StopsTheSequenceAfterLoggingTheCall) {
+  const RaiseCase& c = GetParam();
+  quill::test::setEnvironment("QUILL_DOUBLE_RAISE", c.operation);
+  const std::string target = dir_ / (std::string(c.operation) + ".stm");
+  EXPECT_THAT([&] { exportSequence(target); }, RaisesFailure(quill::kRuntimeError));
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), c.linesLogged);
+  EXPECT_EQ(lines.back().rfind(std::string(c.operation) + "(", 0), 0u) << lines.back();
+  if (c.operation == std::string("QEL_NewObject") || c.operation == std::string("GetGlobalL")) {
+    EXPECT_EQ(lines.back(), std::string(c.operation) + "()") << "a call that raised has no result";
   }
+  EXPECT_EQ(fs::exists(target), c.operation == std::string("FreeObj"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, RequestedRaise, ::testing::ValuesIn(kRaiseCases),
+                         [](const ::testing::TestParamInfo<RaiseCase>& info) {
+                           return std::string(info.param.operation);
+                         });
 
 }  // namespace

@@ -8,22 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_table.h"
+
 namespace quill::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Matcher;
 
-TEST(RaisesFailure, MatchesOnlyAFailureOfTheKindWithAMatchingMessage) {
-  struct Case {
-    const char* what;
-    std::function<void()> call;
-    Matcher<std::function<void()>> matcher;
-    bool matches;
-    std::string explanation;  // a part of what the mismatch says
-  };
+struct MatcherCase {
+  const char* what;
+  std::function<void()> call;
+  Matcher<std::function<void()>> matcher;
+  bool matches;
+  std::string explanation;  // a part of what the mismatch says
+};
+QUILL_PRINTS_AS_ITS_WHAT(MatcherCase)
+
+std::vector<MatcherCase> matcherCases() {
   const auto runtimeError = [] { throw Failure(kRuntimeError, "Cannot write \"a\"", nullptr); };
-  const std::vector<Case> cases = {
+  return {
       {"the kind", runtimeError, RaisesFailure(kRuntimeError), true, ""},
       {"the kind and the message", runtimeError, RaisesFailure(kRuntimeError, "Cannot write \"a\""), true,
        ""},
@@ -40,13 +44,18 @@ TEST(RaisesFailure, MatchesOnlyAFailureOfTheKindWithAMatchingMessage) {
        "unknown type"},
       {"nothing raised", [] {}, RaisesFailure(kRuntimeError), false, "does not throw"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ::testing::StringMatchResultListener listener;
-    EXPECT_EQ(c.matcher.MatchAndExplain(c.call, &listener), c.matches) << listener.str();
-    EXPECT_THAT(listener.str(), HasSubstr(c.explanation));
-  }
 }
+
+class RaisesFailureMatcher : public ::testing::TestWithParam<MatcherCase> {};
+
+TEST_P(RaisesFailureMatcher, MatchesOnlyAFailureOfTheKindWithAMatchingMessage) {
+  const MatcherCase& c = GetParam();
+  ::testing::StringMatchResultListener listener;
+  EXPECT_EQ(c.matcher.MatchAndExplain(c.call, &listener), c.matches) << listener.str();
+  EXPECT_THAT(listener.str(), HasSubstr(c.explanation));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RaisesFailureMatcher, ::testing::ValuesIn(matcherCases()), CaseName());
 
 }  // namespace
 }  // namespace quill::test

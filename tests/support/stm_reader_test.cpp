@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_table.h"
+
 namespace {
 
 std::string le32(uint32_t value) {
@@ -37,17 +39,18 @@ TEST(StmReader, ReadsTheFieldsInFileOrder) {
   EXPECT_EQ(result.content->fields, (Fields{{"name", "Calc"}, {"source", std::string("a\0b", 3)}}));
 }
 
-TEST(StmReader, RefusesEveryDamagedPart) {
+struct DamagedCase {
+  const char* what;
+  std::string bytes;
+  const char* errorPart;
+};
+QUILL_PRINTS_AS_ITS_WHAT(DamagedCase)
+
+std::vector<DamagedCase> damagedCases() {
   const std::string oneField = field("k", "v");
   std::string flipped = withCrc(header() + le32(1) + oneField);
   flipped[flipped.size() - 5] ^= 0x01;  // the value byte, CRC unchanged
-
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* errorPart;
-  };
-  const std::vector<Case> cases = {
+  return {
       {"empty", "", "magic"},
       {"magic", withCrc("QSTN" + header().substr(4) + le32(0)), "magic"},
       {"version", withCrc(std::string("QSTM\x02\x00\x02\x00", 8) + le32(0)), "version 2"},
@@ -62,12 +65,16 @@ TEST(StmReader, RefusesEveryDamagedPart) {
       {"no CRC", header() + le32(0), "truncated CRC-32"},
       {"byte after the CRC", withCrc(header() + le32(0)) + "x", "after the CRC-32"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto result = quill::test::parseStm(c.bytes);
-    EXPECT_FALSE(result.content);
-    EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << result.error;
-  }
 }
+
+class DamagedStm : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedStm, IsRefusedWithThePartNamed) {
+  const auto result = quill::test::parseStm(GetParam().bytes);
+  EXPECT_FALSE(result.content);
+  EXPECT_NE(result.error.find(GetParam().errorPart), std::string::npos) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, DamagedStm, ::testing::ValuesIn(damagedCases()), quill::test::CaseName());
 
 }  // namespace

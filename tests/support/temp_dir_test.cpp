@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_table.h"
+
 namespace quill::test {
 namespace {
 
@@ -135,13 +137,16 @@ TEST(TempDir, GivesAFreshEmptyDirectory) {
   EXPECT_EQ(first.entries(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(TempDir, RemovesWhateverATestLeftAndNothingOutside) {
-  TempDir outside;
-  writeFile(outside / "keep", "keep");
-  for (const LeftoverCase& c : leftoverCases()) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(leftAfterRemoval(c, outside.path()), "");
-  }
+QUILL_PRINTS_AS_ITS_WHAT(LeftoverCase)
+
+class Leftover : public ::testing::TestWithParam<LeftoverCase> {
+ protected:
+  void SetUp() override { writeFile(outside_ / "keep", "keep"); }
+  TempDir outside_;
+};
+
+TEST_P(Leftover, IsRemovedWithNothingOutside) {
+  EXPECT_EQ(leftAfterRemoval(GetParam(), outside_.path()), "");
 }
 
 TEST(TempDir, RemovesAThousandLevelsWithFewDescriptors) {
@@ -180,20 +185,27 @@ int statusAsNobody(const std::function<bool()>& body) {
   return WEXITSTATUS(status);
 }
 
+// Empty when the test runs as root and a child can become user 65534, else
+// why the unprivileged removal is not run; probed once a test program.
+const std::string& unprivilegedRunUnavailable() {
+  static const std::string reason = [] {
+    if (geteuid() != 0) return std::string("not root: the cases above already ran without privileges");
+    if (statusAsNobody([] { return true; }) != 0) return std::string("cannot run a child as user 65534");
+    return std::string();
+  }();
+  return reason;
+}
+
 // Root opens and removes everything whatever the permissions; only a user
 // without that privilege shows that the removal opens up what it needs to.
-TEST(TempDir, RemovesWhateverATestLeftAsAnUnprivilegedUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "not root: the case above already ran without privileges";
-  if (statusAsNobody([] { return true; }) != 0) GTEST_SKIP() << "cannot run a child as user 65534";
-  TempDir outside;
-  writeFile(outside / "keep", "keep");
-  chmod(outside.path().c_str(), 0755);
-  for (const LeftoverCase& c : leftoverCases()) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(statusAsNobody([&] { return leftAfterRemoval(c, outside.path()).empty(); }), 0)
-        << "the tree or the file outside it is not as it should be";
-  }
+TEST_P(Leftover, IsRemovedAsAnUnprivilegedUser) {
+  if (!unprivilegedRunUnavailable().empty()) GTEST_SKIP() << unprivilegedRunUnavailable();
+  chmod(outside_.path().c_str(), 0755);
+  EXPECT_EQ(statusAsNobody([&] { return leftAfterRemoval(GetParam(), outside_.path()).empty(); }), 0)
+      << "the tree or the file outside it is not as it should be";
 }
+
+INSTANTIATE_TEST_SUITE_P(Trees, Leftover, ::testing::ValuesIn(leftoverCases()), CaseName());
 
 TEST(RemoveTree, TakesAnyKindOfPathAndSaysWhetherItIsGone) {
   TempDir dir;
