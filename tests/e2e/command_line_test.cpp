@@ -10,6 +10,7 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -19,24 +20,33 @@ using test::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-TEST(CommandLine, WrongArgumentCountPrintsUsageAndTouchesNothing) {
-  // "lib.qfl" does not exist: a tool that opened it would fail with status 1.
-  const std::vector<std::vector<std::string>> argumentLists = {
-      {},
-      {"lib.qfl"},
-      {"lib.qfl", "out", "*", "/d", "extra"},
-      {"lib.qfl", "out", "*", "/d", "extra", "more"},
-  };
-  for (const auto& args : argumentLists) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    TempDir dir;
-    RunResult run = runQuillsep(args, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
-    EXPECT_THAT(snapshotTree(dir.path()), IsEmpty());
-  }
+struct CountCase {
+  const char* what;
+  std::vector<std::string> args;
+};
+QUILL_PRINTS_AS_ITS_WHAT(CountCase)
+
+// "lib.qfl" does not exist: a tool that opened it would fail with status 1.
+const CountCase kWrongCounts[] = {
+    {"no arguments", {}},
+    {"one argument", {"lib.qfl"}},
+    {"five arguments", {"lib.qfl", "out", "*", "/d", "extra"}},
+    {"six arguments", {"lib.qfl", "out", "*", "/d", "extra", "more"}},
+};
+
+class WrongArgumentCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(WrongArgumentCount, PrintsUsageAndTouchesNothing) {
+  TempDir dir;
+  RunResult run = runQuillsep(GetParam().args, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, kUsage);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(snapshotTree(dir.path()), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, WrongArgumentCount, ::testing::ValuesIn(kWrongCounts),
+                         test::CaseName());
 
 TEST(CommandLine, UsageNamesTheToolWhateverTheProgramFileIsCalled) {
   TempDir dir;
@@ -73,49 +83,70 @@ TEST(CommandLine, ThirdArgumentIsAPatternEvenWhenItLooksLikeAnOption) {
   EXPECT_EQ(readFileBytes(dir / "out/x/dy.qef"), "d");
 }
 
+// What a run of the library below reports: nothing, both files in out/,
+// or both in out/G/.
+enum class Extracted { kNothing, kFlat, kInGroup };
+
 // One library, two entries, "Calc" and "Sum", both in group "G".
 struct OptionCase {
+  const char* what;
   std::vector<std::string> args;   // after "lib.qfl out"
   std::vector<std::string> files;  // every file and directory below out/
-  std::string out;
+  Extracted out;
+};
+QUILL_PRINTS_AS_ITS_WHAT(OptionCase)
+
+const std::vector<std::string> kDirAndStm = {"G/", "G/Calc.qef", "G/Calc.qef.stm", "G/Sum.qef",
+                                             "G/Sum.qef.stm"};
+
+const OptionCase kOptionCases[] = {
+    {"no pattern", {}, {"Calc.qef", "Sum.qef"}, Extracted::kFlat},
+    // Three arguments: the third is a pattern even when it looks like an
+    // option, and these match no name.
+    {"the pattern /d", {"/d"}, {}, Extracted::kNothing},
+    {"the pattern /o", {"/o"}, {}, Extracted::kNothing},
+    {"/do", {"*", "/do"}, kDirAndStm, Extracted::kInGroup},
+    {"/od", {"*", "/od"}, kDirAndStm, Extracted::kInGroup},
+    {"od without the slash", {"*", "od"}, kDirAndStm, Extracted::kInGroup},
+    {"do without the slash", {"*", "do"}, kDirAndStm, Extracted::kInGroup},
+    {"DO in capitals", {"*", "DO"}, kDirAndStm, Extracted::kInGroup},
+    {"old, a letter of no option among them", {"*", "old"}, kDirAndStm, Extracted::kInGroup},
+    {"/d", {"*", "/d"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, Extracted::kInGroup},
+    {"/D", {"*", "/D"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, Extracted::kInGroup},
+    {"/o", {"*", "/o"}, {"Calc.qef", "Calc.qef.stm", "Sum.qef", "Sum.qef.stm"}, Extracted::kFlat},
+    {"/x, no option's letter", {"*", "/x"}, {"Calc.qef", "Sum.qef"}, Extracted::kFlat},
+    {"an empty fourth argument", {"*", ""}, {"Calc.qef", "Sum.qef"}, Extracted::kFlat},
 };
 
-TEST(CommandLine, PositionalArgumentsAndOptionLetters) {
-  const std::string both = extracted("out/G/Calc.qef") + extracted("out/G/Sum.qef");
-  const std::string flat = extracted("out/Calc.qef") + extracted("out/Sum.qef");
-  const std::vector<std::string> dirAndStm = {"G/", "G/Calc.qef", "G/Calc.qef.stm", "G/Sum.qef",
-                                              "G/Sum.qef.stm"};
-  const std::vector<OptionCase> cases = {
-      {{}, {"Calc.qef", "Sum.qef"}, flat},
-      // Three arguments: the third is a pattern even when it looks like an
-      // option, and these match no name.
-      {{"/d"}, {}, ""},
-      {{"/o"}, {}, ""},
-      {{"*", "/do"}, dirAndStm, both},
-      {{"*", "/od"}, dirAndStm, both},
-      {{"*", "od"}, dirAndStm, both},
-      {{"*", "do"}, dirAndStm, both},
-      {{"*", "DO"}, dirAndStm, both},
-      {{"*", "old"}, dirAndStm, both},
-      {{"*", "/d"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, both},
-      {{"*", "/D"}, {"G/", "G/Calc.qef", "G/Sum.qef"}, both},
-      {{"*", "/o"}, {"Calc.qef", "Calc.qef.stm", "Sum.qef", "Sum.qef.stm"}, flat},
-      {{"*", "/x"}, {"Calc.qef", "Sum.qef"}, flat},
-      {{"*", ""}, {"Calc.qef", "Sum.qef"}, flat},
-  };
-  for (const OptionCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("Calc", "c", "G"), function("Sum", "s", "G")});
-    std::vector<std::string> args = {"lib.qfl", "out"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult run = runQuillsep(args, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray(c.files));
+std::string extractedText(Extracted what) {
+  switch (what) {
+    case Extracted::kNothing:
+      return "";
+    case Extracted::kFlat:
+      return extracted("out/Calc.qef") + extracted("out/Sum.qef");
+    case Extracted::kInGroup:
+      return extracted("out/G/Calc.qef") + extracted("out/G/Sum.qef");
   }
+  return "";
 }
+
+class PositionalArguments : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(PositionalArguments, AndOptionLettersDecideWhatIsWritten) {
+  const OptionCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c", "G"), function("Sum", "s", "G")});
+  std::vector<std::string> args = {"lib.qfl", "out"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  RunResult run = runQuillsep(args, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extractedText(c.out));
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray(c.files));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, PositionalArguments, ::testing::ValuesIn(kOptionCases),
+                         test::CaseName());
 
 TEST(CommandLine, StoredObjectFileSitsBesideTheSourceFile) {
   TempDir dir;
