@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/doubles_runner.h"
@@ -17,6 +20,7 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -35,62 +39,82 @@ std::string reportMessage(const std::string& report) {
   return report.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
+constexpr long kMiB = 1L << 20;
+
+void bigSource(const std::string& path) {
+  writeLibrary(path, {function("Small", "s"), function("Big", std::string(64 * kMiB, 'b'))});
+}
+
+void manyFunctions(const std::string& path) {
+  LibrarySchema schema;
+  schema.extraSql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+      "INSERT INTO functions SELECT i, 'f' || i, 'G', '2021-03-04 09:15:50', '0123456789' FROM n";
+  writeLibrary(path, {}, schema);
+}
+
 struct MemoryCase {
   const char* what;
-  std::function<void(const std::string& path)> make;
+  void (*make)(const std::string& path);
   long limitBytes;  // of address space
 };
+QUILL_PRINTS_AS_ITS_WHAT(MemoryCase)
 
-TEST(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
+const MemoryCase kMemoryCases[] = {
+    // SQLite cannot read the value whole, or the list cannot keep it.
+    {"one large value, little room", bigSource, 56 * kMiB},
+    {"one large value, room for one copy", bigSource, 112 * kMiB},
+    {"a million small functions", manyFunctions, 96 * kMiB},
+};
+
+class OutOfMemoryReport : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(OutOfMemoryReport, LoaderThatRunsOutOfAddressSpace) {
   QUILL_ONLY_ON(System::kLinux, "an address-space limit (prlimit)");
   if (isSanitizerBuild()) {
     GTEST_SKIP()
         << "AddressSanitizer reserves terabytes of address space; the tool cannot start under a limit";
   }
   if (!resourceLimitsUnavailable().empty()) GTEST_SKIP() << resourceLimitsUnavailable();
-  constexpr long kMiB = 1L << 20;
-  const auto bigSource = [](const std::string& path) {
-    writeLibrary(path, {function("Small", "s"), function("Big", std::string(64 * kMiB, 'b'))});
-  };
-  const auto manyFunctions = [](const std::string& path) {
-    LibrarySchema schema;
-    schema.extraSql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-        "INSERT INTO functions SELECT i, 'f' || i, 'G', '2021-03-04 09:15:50', '0123456789' FROM n";
-    writeLibrary(path, {}, schema);
-  };
-  const std::vector<MemoryCase> cases = {
-      // SQLite cannot read the value whole, or the list cannot keep it.
-      {"one large value, little room", bigSource, 56 * kMiB},
-      {"one large value, room for one copy", bigSource, 112 * kMiB},
-      {"a million small functions", manyFunctions, 96 * kMiB},
-  };
-  for (const MemoryCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    c.make(dir / "lib.qfl");
-    LimitedRun limited = runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"},
-                                                          {.cwd = dir.path(), .timeoutSeconds = 60});
-    ASSERT_EQ(limited.skipped, "") << "the limit was there when the test began";
-    const RunResult& run = limited.run;
-    std::cout << "[ REPORT   ] " << c.what << ": " << run.err.substr(0, run.err.find('\n')) << "\n";
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    // The allocations that fail are the loader's, made from libfuncdll.so
-    // (directly or for a SQLite read that it asked for).
-    EXPECT_THAT(run.err, IsFailureReport("OutOfMemory", "libfuncdll.so"));
-    EXPECT_EQ(reportMessage(run.err), "Out of memory.");
-    EXPECT_FALSE(pathExists(dir / "out"));
-  }
+  const MemoryCase& c = GetParam();
+  TempDir dir;
+  c.make(dir / "lib.qfl");
+  LimitedRun limited = runQuillsepWithAddressSpaceLimit(c.limitBytes, {"lib.qfl", "out"},
+                                                        {.cwd = dir.path(), .timeoutSeconds = 60});
+  ASSERT_EQ(limited.skipped, "") << "the limit was there when the test began";
+  const RunResult& run = limited.run;
+  std::cout << "[ REPORT   ] " << c.what << ": " << run.err.substr(0, run.err.find('\n')) << "\n";
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  // The allocations that fail are the loader's, made from libfuncdll.so
+  // (directly or for a SQLite read that it asked for).
+  EXPECT_THAT(run.err, IsFailureReport("OutOfMemory", "libfuncdll.so"));
+  EXPECT_EQ(reportMessage(run.err), "Out of memory.");
+  EXPECT_FALSE(pathExists(dir / "out"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, OutOfMemoryReport, ::testing::ValuesIn(kMemoryCases), test::CaseName());
 
 struct InjectedCase {
   const char* fault;  // QUILL_FAULT
   std::string kind;
-  std::string module;
+  const char* module;  // null: the fault injector
   std::string message;
 };
+
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.fault; }
+
+std::string injectedCaseName(const ::testing::TestParamInfo<InjectedCase>& info) {
+  return test::caseName(info.param.fault, info.index);
+}
+
+// The module a report names for a case: the injector's file name, where the
+// fault arises in the injector itself.
+std::string moduleOf(const InjectedCase& c) {
+  if (c.module != nullptr) return c.module;
+  return std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
+}
 
 // Runs quillsep with the fault injector loaded first.
 RunResult runWithFault(const TempDir& dir, const std::vector<std::string>& args, const std::string& fault,
@@ -104,60 +128,66 @@ RunResult runWithFault(const TempDir& dir, const std::vector<std::string>& args,
                             .timeoutSeconds = 30});
 }
 
-TEST(ComponentFaultReport, FaultsOutsideTheDialogueEndTheRunWithTheirKindAndModule) {
+const InjectedCase kReleaseFaults[] = {
+    {"FreeFuncList:segv", "AccessViolation", nullptr, "Access violation at address 0000000000000000."},
+    {"FreeFuncList:fpe", "DivisionByZero", nullptr, "Division by zero."},
+    {"FreeFuncList:failure", "RuntimeError", nullptr, "Injected failure in FreeFuncList."},
+    // A foreign exception carries no position: the report names the
+    // program and the position less 4096.
+    {"FreeFuncList:exception", "std::length_error", "quillsep", "Injected length error in FreeFuncList."},
+};
+
+class FaultOutsideTheDialogue : public ::testing::TestWithParam<InjectedCase> {};
+
+TEST_P(FaultOutsideTheDialogue, EndsTheRunWithItsKindAndModule) {
   QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the function library (LD_PRELOAD)");
-  const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
-  const std::vector<InjectedCase> cases = {
-      {"FreeFuncList:segv", "AccessViolation", injector, "Access violation at address 0000000000000000."},
-      {"FreeFuncList:fpe", "DivisionByZero", injector, "Division by zero."},
-      {"FreeFuncList:failure", "RuntimeError", injector, "Injected failure in FreeFuncList."},
-      // A foreign exception carries no position: the report names the
-      // program and the position less 4096.
-      {"FreeFuncList:exception", "std::length_error", "quillsep", "Injected length error in FreeFuncList."},
-  };
-  for (const InjectedCase& c : cases) {
-    SCOPED_TRACE(c.fault);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b", "G")});
-    RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/d"}, c.fault);
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    // The release comes after the walk: the progress lines were pending
-    // and are not lost, and the files stay.
-    EXPECT_EQ(run.out, extracted("out/A.qef") + extracted("out/G/B.qef"));
-    EXPECT_THAT(run.err, IsFailureReport(c.kind, c.module));
-    EXPECT_EQ(reportMessage(run.err), c.message);
-    if (c.module == "quillsep") {
-      EXPECT_THAT(run.err, HasSubstr(" at FFFFFFFFFFFFF000.\n"));
-    }
-    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
-    EXPECT_EQ(readFileBytes(dir / "out/G/B.qef"), "b");
+  const InjectedCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b", "G")});
+  RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/d"}, c.fault);
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  // The release comes after the walk: the progress lines were pending and
+  // are not lost, and the files stay.
+  EXPECT_EQ(run.out, extracted("out/A.qef") + extracted("out/G/B.qef"));
+  EXPECT_THAT(run.err, IsFailureReport(c.kind, moduleOf(c)));
+  EXPECT_EQ(reportMessage(run.err), c.message);
+  if (moduleOf(c) == "quillsep") {
+    EXPECT_THAT(run.err, HasSubstr(" at FFFFFFFFFFFFF000.\n"));
   }
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
+  EXPECT_EQ(readFileBytes(dir / "out/G/B.qef"), "b");
 }
 
-TEST(ComponentFaultReport, HardwareFaultInTheExportIsNoWriteError) {
+INSTANTIATE_TEST_SUITE_P(ComponentFaultReport, FaultOutsideTheDialogue, ::testing::ValuesIn(kReleaseFaults),
+                         injectedCaseName);
+
+// The protected part of an extraction handles failures, not faults: a
+// fault there ends the run like anywhere else.
+const InjectedCase kExportFaults[] = {
+    {"GetGlobalL:segv", "AccessViolation", nullptr, "Access violation at address 0000000000000000."},
+    {"GetGlobalL:fpe", "DivisionByZero", nullptr, "Division by zero."},
+};
+
+class HardwareFaultInTheExport : public ::testing::TestWithParam<InjectedCase> {};
+
+TEST_P(HardwareFaultInTheExport, IsNoWriteError) {
   QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the runtime (LD_PRELOAD)");
-  // The protected part of an extraction handles failures, not faults: a
-  // fault there ends the run like anywhere else.
-  const std::string injector = std::filesystem::path(QUILL_FAULT_INJECTOR).filename().string();
-  const std::vector<InjectedCase> cases = {
-      {"GetGlobalL:segv", "AccessViolation", injector, "Access violation at address 0000000000000000."},
-      {"GetGlobalL:fpe", "DivisionByZero", injector, "Division by zero."},
-  };
-  for (const InjectedCase& c : cases) {
-    SCOPED_TRACE(c.fault);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/o"}, c.fault, "Y\nY\n");
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, IsFailureReport(c.kind, c.module));
-    EXPECT_EQ(reportMessage(run.err), c.message);
-    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
-    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
-  }
+  const InjectedCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  RunResult run = runWithFault(dir, {"lib.qfl", "out", "*", "/o"}, c.fault, "Y\nY\n");
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport(c.kind, moduleOf(c)));
+  EXPECT_EQ(reportMessage(run.err), c.message);
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
 }
+
+INSTANTIATE_TEST_SUITE_P(ComponentFaultReport, HardwareFaultInTheExport, ::testing::ValuesIn(kExportFaults),
+                         injectedCaseName);
 
 TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
   QUILL_ONLY_ON(System::kLinux, "a library preloaded in front of the runtime (LD_PRELOAD)");
@@ -175,35 +205,44 @@ TEST(ComponentFaultReport, ForeignExceptionInTheExportIsAWriteError) {
   }
 }
 
-TEST(ComponentFaultReport, HardwareFaultInARuntimeLibraryIsReportedWithItsKindAndModule) {
-  // Through the recording double of the runtime state, on both systems: a
-  // fault in the export ends the run with the report, not a write error.
-  const struct {
-    const char* fault;
-    const char* kind;
-    const char* message;
-  } cases[] = {
-      {"GetGlobalL:access", "AccessViolation", "Access violation at address 0000000000000000"},
-      {"GetGlobalL:divide", "DivisionByZero", "Division by zero"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    const RunResult run =
-        runQuillsepWithDoubles({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(),
-                                                               .stdinBytes = "Y\nY\n",
-                                                               .env = {{"QUILL_DOUBLE_FAULT", c.fault}},
-                                                               .timeoutSeconds = 30});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, IsFailureReport(c.kind, "libpubkrnl.so"));
-    EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
-    EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
-    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
-  }
+struct DoubleFaultCase {
+  const char* fault;  // QUILL_DOUBLE_FAULT
+  const char* kind;
+  const char* message;
+};
+
+void PrintTo(const DoubleFaultCase& c, std::ostream* os) { *os << c.fault; }
+
+// Through the recording double of the runtime state, on both systems: a
+// fault in the export ends the run with the report, not a write error.
+class HardwareFaultInARuntimeLibrary : public ::testing::TestWithParam<DoubleFaultCase> {};
+
+TEST_P(HardwareFaultInARuntimeLibrary, IsReportedWithItsKindAndModule) {
+  const DoubleFaultCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  const RunResult run =
+      runQuillsepWithDoubles({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path(),
+                                                             .stdinBytes = "Y\nY\n",
+                                                             .env = {{"QUILL_DOUBLE_FAULT", c.fault}},
+                                                             .timeoutSeconds = 30});
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport(c.kind, "libpubkrnl.so"));
+  EXPECT_EQ(afterReportHead(run.err), reportRest(c.message));
+  EXPECT_THAT(treePaths(snapshotTree(dir / "out")), ElementsAreArray({"A.qef"}));
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), "a");
 }
+
+INSTANTIATE_TEST_SUITE_P(ComponentFaultReport, HardwareFaultInARuntimeLibrary,
+                         ::testing::Values(DoubleFaultCase{"GetGlobalL:access", "AccessViolation",
+                                                           "Access violation at address 0000000000000000"},
+                                           DoubleFaultCase{"GetGlobalL:divide", "DivisionByZero",
+                                                           "Division by zero"}),
+                         [](const ::testing::TestParamInfo<DoubleFaultCase>& info) {
+                           return test::caseName(info.param.fault, info.index);
+                         });
 
 // The bytes below 0x20 of a text, in their order.
 std::string controlBytesOf(const std::string& text) {
@@ -221,7 +260,6 @@ struct ReportTextCase {
 };
 
 void expectEscapedReport(const ReportTextCase& c) {
-  SCOPED_TRACE(c.what);
   TempDir dir;
   c.make(dir);
   const RunResult run = runQuillsep({c.fileName, "out"}, {.cwd = dir.path()});
@@ -236,8 +274,9 @@ void expectEscapedReport(const ReportTextCase& c) {
   EXPECT_FALSE(pathExists(dir / "out"));
 }
 
-TEST(LibraryReportText, ControlBytesOfTheNameAreEscapedAndNothingIsCut) {
-  QUILL_ONLY_ON(System::kLinux, "file names with control bytes, and names as long as the kernel passes");
+QUILL_PRINTS_AS_ITS_WHAT(ReportTextCase)
+
+std::vector<ReportTextCase> libraryNameCases() {
   // 100,000 bytes, far beyond any buffer a report could be kept in and
   // still within what the kernel passes as one argument: a long run of
   // plain bytes, then many short pieces between escapes.
@@ -249,14 +288,23 @@ TEST(LibraryReportText, ControlBytesOfTheNameAreEscapedAndNothingIsCut) {
     longShown += "a\\033/../";
   }
   const auto nothing = [](const TempDir&) {};
-  const std::vector<ReportTextCase> cases = {
+  return {
       {"a missing library whose name holds control bytes", "lib\x1b]0;x\x07\r\n.qfl", nothing,
        "Cannot open function library \"lib\\033]0;x\\007\\015\\012.qfl\": No such file or directory."},
       {"a library name of 100,000 bytes", longName + "lib.qfl", nothing,
        "Cannot open function library \"" + longShown + "lib.qfl\": File name too long."},
   };
-  for (const ReportTextCase& c : cases) expectEscapedReport(c);
 }
+
+class LibraryNameInTheReport : public ::testing::TestWithParam<ReportTextCase> {};
+
+TEST_P(LibraryNameInTheReport, HasItsControlBytesEscapedAndNothingCut) {
+  QUILL_ONLY_ON(System::kLinux, "file names with control bytes, and names as long as the kernel passes");
+  expectEscapedReport(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryReportText, LibraryNameInTheReport, ::testing::ValuesIn(libraryNameCases()),
+                         test::CaseName());
 
 TEST(LibraryReportText, NamesFromTheSchemaAreEscaped) {
   expectEscapedReport(
