@@ -10,6 +10,7 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -173,15 +174,32 @@ TEST_F(RoundTrip, QuillpackWritesALibraryWhoseNameFillsALevel) {
   EXPECT_THAT(names, ::testing::UnorderedElementsAre(library, "tree"));
 }
 
-TEST_F(RoundTrip, QuillpackCommandLine) {
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> args;
+};
+QUILL_PRINTS_AS_ITS_WHAT(UsageCase)
+
+const UsageCase kUsageCases[] = {
+    {"no arguments", {}},
+    {"one argument", {"lib.qfl"}},
+    {"three arguments", {"lib.qfl", "tree", "extra"}},
+};
+
+class QuillpackUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(QuillpackUsage, IsPrintedForAWrongArgumentCount) {
   TempDir work;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"lib.qfl"}, {"lib.qfl", "tree", "extra"}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    RunResult usage = runQuillpack(args, {.cwd = work.path()});
-    EXPECT_EQ(usage.exitStatus, 0) << usage.describe();
-    EXPECT_EQ(usage.out, withLineBreaks("Usage:quillpack LibraryFile SourceDir\n"));
-  }
+  RunResult usage = runQuillpack(GetParam().args, {.cwd = work.path()});
+  EXPECT_EQ(usage.exitStatus, 0) << usage.describe();
+  EXPECT_EQ(usage.out, withLineBreaks("Usage:quillpack LibraryFile SourceDir\n"));
+  EXPECT_THAT(snapshotTree(work.path()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTrip, QuillpackUsage, ::testing::ValuesIn(kUsageCases), test::CaseName());
+
+TEST_F(RoundTrip, QuillpackNamesAMissingSourceDirectoryEscaped) {
+  TempDir work;
   // The message names the directory with its control characters escaped.
   RunResult missing = runQuillpack({"lib.qfl", "no\x1b[2Ksuch\rdir"}, {.cwd = work.path()});
   EXPECT_EQ(missing.exitStatus, 1) << missing.describe();

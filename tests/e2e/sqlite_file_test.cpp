@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/console_texts.h"
@@ -26,6 +28,7 @@
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -89,49 +92,54 @@ struct RefusedCase {
   std::string sql;     // after the header
   std::string reason;  // after "\"lib.qfl\" is not a function library: "
 };
+QUILL_PRINTS_AS_ITS_WHAT(RefusedCase)
 
-TEST(SqliteFile, OnlyAnOrdinaryTableOfStoredColumnsIsRead) {
-  const std::string selectColumns =
-      "SELECT n AS position, 'f' || n AS name, '' AS group_path, NULL AS modified, ";
-  const std::vector<RefusedCase> cases = {
-      {"a view that never ends",
-       "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) " +
-           selectColumns + "'' AS source FROM r;",
-       "its \"functions\" is a view, not an ordinary table"},
-      {"a view of millions of gigabyte values",
-       "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT "
-       "10000000) " +
-           selectColumns + "zeroblob(1000000000) AS source FROM r;",
-       "its \"functions\" is a view, not an ordinary table"},
-      {"a virtual table",
-       "CREATE VIRTUAL TABLE functions USING fts4(position, name, group_path, modified, source);",
-       "its \"functions\" is a virtual table, not an ordinary table"},
-      {"a source computed when read",
-       "CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, group_path TEXT, modified TEXT,"
-       " source AS (zeroblob(1000000000)) VIRTUAL);"
-       "INSERT INTO functions (name) VALUES ('a'), ('b');",
-       "its column \"source\" is computed when read, not stored"},
-      {"a name computed when read",
-       "CREATE TABLE functions (position INTEGER PRIMARY KEY, n TEXT, name AS (n || n), group_path TEXT,"
-       " modified TEXT, source TEXT);",
-       "its column \"name\" is computed when read, not stored"},
-  };
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    makeLibrary(dir / "lib.qfl", kHeader + c.sql);
-    const TreeSnapshot before = snapshotTree(dir.path());
-    double seconds = 0;
-    RunResult run = runTimed({"lib.qfl", "out", "*", "/do"}, {.cwd = dir.path()}, &seconds);
-    EXPECT_FALSE(run.timedOut) << run.describe();
-    EXPECT_LT(seconds, 20.0);
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_EQ(libraryMessage(run), reportRest("\"lib.qfl\" is not a function library: " + c.reason));
-    EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
-  }
+const std::string kSelectColumns =
+    "SELECT n AS position, 'f' || n AS name, '' AS group_path, NULL AS modified, ";
+
+const RefusedCase kRefusedCases[] = {
+    {"a view that never ends",
+     "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) " +
+         kSelectColumns + "'' AS source FROM r;",
+     "its \"functions\" is a view, not an ordinary table"},
+    {"a view of millions of gigabyte values",
+     "CREATE VIEW functions AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT "
+     "10000000) " +
+         kSelectColumns + "zeroblob(1000000000) AS source FROM r;",
+     "its \"functions\" is a view, not an ordinary table"},
+    {"a virtual table",
+     "CREATE VIRTUAL TABLE functions USING fts4(position, name, group_path, modified, source);",
+     "its \"functions\" is a virtual table, not an ordinary table"},
+    {"a source computed when read",
+     "CREATE TABLE functions (position INTEGER PRIMARY KEY, name TEXT, group_path TEXT, modified TEXT,"
+     " source AS (zeroblob(1000000000)) VIRTUAL);"
+     "INSERT INTO functions (name) VALUES ('a'), ('b');",
+     "its column \"source\" is computed when read, not stored"},
+    {"a name computed when read",
+     "CREATE TABLE functions (position INTEGER PRIMARY KEY, n TEXT, name AS (n || n), group_path TEXT,"
+     " modified TEXT, source TEXT);",
+     "its column \"name\" is computed when read, not stored"},
+};
+
+class NoOrdinaryTable : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(NoOrdinaryTable, IsRefusedBeforeAnyRowIsRead) {
+  const RefusedCase& c = GetParam();
+  TempDir dir;
+  makeLibrary(dir / "lib.qfl", kHeader + c.sql);
+  const TreeSnapshot before = snapshotTree(dir.path());
+  double seconds = 0;
+  RunResult run = runTimed({"lib.qfl", "out", "*", "/do"}, {.cwd = dir.path()}, &seconds);
+  EXPECT_FALSE(run.timedOut) << run.describe();
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_EQ(libraryMessage(run), reportRest("\"lib.qfl\" is not a function library: " + c.reason));
+  EXPECT_EQ(describeChanges(before, snapshotTree(dir.path())), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SqliteFile, NoOrdinaryTable, ::testing::ValuesIn(kRefusedCases), test::CaseName());
 
 TEST(SqliteFile, ExtraObjectsAndStoredComputedColumnsStayAllowed) {
   TempDir dir;
@@ -309,30 +317,63 @@ TEST(SqliteFile, FifoIsRefusedWithoutLettingAWaitingWriterIn) {
   EXPECT_EQ(ending.exitStatus, 0) << writer.err();
 }
 
-TEST(SqliteFile, DevicesAndSocketsAreRefusedAtOnce) {
+struct DeviceCase {
+  const char* what;
+  const char* library;  // null: a socket the test binds in its directory
+};
+QUILL_PRINTS_AS_ITS_WHAT(DeviceCase)
+
+const DeviceCase kDeviceCases[] = {
+    {"the null device", "/dev/null"},
+    {"the zero device", "/dev/zero"},
+    {"the terminal", "/dev/tty"},
+    {"a socket", nullptr},
+};
+
+// A socket bound at `path` while the object lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return;
+    std::strcpy(address.sun_path, path.c_str());
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~BoundSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+
+  bool bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+class DeviceOrSocket : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceOrSocket, IsRefusedAtOnce) {
   QUILL_ONLY_ON(System::kLinux, "Linux devices and sockets");
   TempDir dir;
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = dir / "socket.qfl";
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  for (const std::string& library :
-       {std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/tty"), socketPath}) {
-    SCOPED_TRACE(library);
-    double seconds = 0;
-    RunResult run = runTimed({library, "out"}, {.cwd = dir.path()}, &seconds);
-    EXPECT_LT(seconds, 10.0);
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
-    EXPECT_THAT(libraryMessage(run), HasSubstr(": not a regular file.\n\n"));
-    EXPECT_FALSE(pathExists(dir / "out"));
+  const std::string library = GetParam().library != nullptr ? GetParam().library : dir / "socket.qfl";
+  std::optional<BoundSocket> listener;
+  if (GetParam().library == nullptr) {
+    listener.emplace(library);
+    ASSERT_TRUE(listener->bound()) << library;
   }
-  close(listener);
+  double seconds = 0;
+  RunResult run = runTimed({library, "out"}, {.cwd = dir.path()}, &seconds);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, IsFailureReport("LibraryFileError", "libfuncdll.so"));
+  EXPECT_THAT(libraryMessage(run), HasSubstr(": not a regular file.\n\n"));
+  EXPECT_FALSE(pathExists(dir / "out"));
 }
+
+INSTANTIATE_TEST_SUITE_P(SqliteFile, DeviceOrSocket, ::testing::ValuesIn(kDeviceCases), test::CaseName());
 
 TEST(SqliteFile, DeviceNameIsRefusedAtOnce) {
   QUILL_ONLY_ON(System::kWindows, "the device names of Windows, which name a device in every directory");
