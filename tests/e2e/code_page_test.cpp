@@ -104,28 +104,31 @@ TEST_F(CodePage, GbkGroupWithTrailBackslashIsOneLevel) {
 }
 
 // Without a locale the code page is UTF-8: the same bytes read differently.
-TEST(CodePageDefault, CLocaleUsesUtf8) {
+const GbkCase kUtf8Cases[] = {
+    {"look-alike solidus in UTF-8", "a/b", "Calc",
+     "out/a\xef\xbc\x8f"
+     "b/Calc.qef"},
+    {"0x5C after an invalid byte is a backslash",
+     "\x81\x5c"
+     "A",
+     "Calc", "out/\x81/A/Calc.qef"},
+    {"0x7C after an invalid byte is a vertical line", "\x81\x7c", "Calc", "out/\x81\xef\xbd\x9c/Calc.qef"},
+};
+
+class CLocaleNames : public ::testing::TestWithParam<GbkCase> {};
+
+TEST_P(CLocaleNames, AreReadAsUtf8) {
   QUILL_ONLY_ON(System::kLinux, "UTF-8 as the code page of the C locale");
-  const std::vector<GbkCase> cases = {
-      {"look-alike solidus in UTF-8", "a/b", "Calc",
-       "out/a\xef\xbc\x8f"
-       "b/Calc.qef"},
-      {"0x5C after an invalid byte is a backslash",
-       "\x81\x5c"
-       "A",
-       "Calc", "out/\x81/A/Calc.qef"},
-      {"0x7C after an invalid byte is a vertical line", "\x81\x7c", "Calc", "out/\x81\xef\xbd\x9c/Calc.qef"},
-  };
-  for (const GbkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function(c.name, "body", c.groupPath)});
-    RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, extracted(c.path));
-    EXPECT_TRUE(pathExists(dir / c.path));
-  }
+  const GbkCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function(c.name, "body", c.groupPath)});
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted(c.path));
+  EXPECT_TRUE(pathExists(dir / c.path));
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePageDefault, CLocaleNames, ::testing::ValuesIn(kUtf8Cases), test::CaseName());
 
 }  // namespace
 }  // namespace quill::e2e

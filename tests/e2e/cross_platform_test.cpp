@@ -19,6 +19,7 @@
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -64,104 +65,117 @@ struct Pairing {
   const char* linuxCodeSet;
   const char* windowsLocale;  // LC_ALL of the wine run, which picks the ANSI code page; empty: 1252
 };
+QUILL_PRINTS_AS_ITS_WHAT(Pairing)
+
+const Pairing kPairings[] = {
+    {"UTF-8 against code page 1252",
+     {{"Calc", "Math"},
+      {"Sine", "Math;Trig"},
+      {"Parse", "Config;Key Value"},
+      {"Main", ""},
+      {"Old", "Legacy"}},
+     "C.UTF-8",
+     "UTF-8",
+     ""},
+    {"GBK against code page 936",
+     {{"\xb2\xe2\xca\xd4", "\xca\xfd\xd1\xa7"},  // 测试 in 数学
+      {"Sine", "\xca\xfd\xd1\xa7;I/O"},          // the solidus as its look-alike A3 AF
+      {"Pipe", "a|b"},
+      {"Trail", "\x81\x5c;\x81\x7c"},  // characters whose trail bytes are "\" and "|"
+      {"Old", "Legacy"}},
+     "zh_CN.GBK",
+     "GBK",
+     "zh_CN.UTF-8"},
+};
+
+// The locales made for the runs ("zh_CN.GBK"); the others are the C
+// library's own.
+bool isMadeLocale(const std::string& locale) { return locale.rfind("zh_CN.", 0) == 0; }
+
+const MadeLocale& madeLocaleNamed(const std::string& locale) { return madeLocale("zh_CN", locale.substr(6)); }
 
 class CrossPlatform : public ::testing::Test {
  protected:
   void SetUp() override {
     QUILL_ONLY_ON(System::kWindows, "a Windows build to compare the Linux build with");
-    for (const char* charmap : {"GBK", "UTF-8"}) {
-      const MadeLocale& locale = madeLocale("zh_CN", charmap);
-      if (!locale.unavailable.empty()) GTEST_SKIP() << locale.unavailable;
-    }
   }
 
   // A run in the locale named ("zh_CN.GBK", "C.UTF-8"), made unless it is
   // one of the C library's own; empty: the base environment's.
   static RunOptions inLocale(const TempDir& dir, const std::string& locale) {
     RunOptions options{.cwd = dir.path()};
-    if (locale.rfind("zh_CN.", 0) == 0) {
-      options.env = madeLocale("zh_CN", locale.substr(6)).env;
+    if (isMadeLocale(locale)) {
+      options.env = madeLocaleNamed(locale).env;
     } else if (!locale.empty()) {
       options.env = {{"LC_ALL", locale}};
     }
     return options;
   }
+
+  // Empty when the locale named is the C library's own or could be made,
+  // else why not.
+  static std::string unavailable(const std::string& locale) {
+    return isMadeLocale(locale) ? madeLocaleNamed(locale).unavailable : std::string();
+  }
 };
 
-TEST_F(CrossPlatform, BothBuildsGiveTheSameTree) {
-  const std::vector<Pairing> pairings = {
-      {"UTF-8 against code page 1252",
-       {{"Calc", "Math"},
-        {"Sine", "Math;Trig"},
-        {"Parse", "Config;Key Value"},
-        {"Main", ""},
-        {"Old", "Legacy"}},
-       "C.UTF-8",
-       "UTF-8",
-       ""},
-      {"GBK against code page 936",
-       {{"\xb2\xe2\xca\xd4", "\xca\xfd\xd1\xa7"},  // 测试 in 数学
-        {"Sine", "\xca\xfd\xd1\xa7;I/O"},          // the solidus as its look-alike A3 AF
-        {"Pipe", "a|b"},
-        {"Trail", "\x81\x5c;\x81\x7c"},  // characters whose trail bytes are "\" and "|"
-        {"Old", "Legacy"}},
-       "zh_CN.GBK",
-       "GBK",
-       "zh_CN.UTF-8"},
-  };
-  for (const Pairing& p : pairings) {
-    SCOPED_TRACE(p.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", rowsWith(p.functions));
-    const RunResult onWindows =
-        runQuillsep({"lib.qfl", "windows", "*", "/do"}, inLocale(dir, p.windowsLocale));
-    ASSERT_EQ(onWindows.exitStatus, 0) << onWindows.describe();
-    RunOptions linuxOptions = inLocale(dir, p.linuxLocale);
-    const RunResult onLinux =
-        runProcess(QUILL_LINUX_QUILLSEP, {"lib.qfl", "linux", "*", "/do"}, linuxOptions);
-    ASSERT_EQ(onLinux.exitStatus, 0) << onLinux.describe();
+class BothBuilds : public CrossPlatform, public ::testing::WithParamInterface<Pairing> {};
 
-    TreeSnapshot fromLinux;
-    for (const auto& [path, node] : snapshotTree(dir / "linux"))
-      fromLinux[toUtf8(path, p.linuxCodeSet)] = node;
-    const TreeSnapshot fromWindows = snapshotTree(dir / "windows");
-    // A ".qef" and a ".stm" file for every function, so that equal trees
-    // cannot be two empty ones.
-    const auto files = std::count_if(fromLinux.begin(), fromLinux.end(),
-                                     [](const auto& entry) { return !entry.second.isDirectory; });
-    ASSERT_EQ(static_cast<size_t>(files), 2 * p.functions.size());
-    ASSERT_THAT(treePaths(fromWindows), ElementsAreArray(treePaths(fromLinux)));
-    for (const auto& [path, node] : fromLinux) {
-      if (node.isDirectory) continue;
-      const TreeNode& other = fromWindows.at(path);
-      EXPECT_EQ(other.bytes, node.bytes) << path;
-    }
-    // The dated files carry the same second; those outside the years of
-    // the file dates keep their time of writing on both.
-    std::map<std::string, bool> datedByName;
-    for (size_t i = 0; i < p.functions.size(); ++i)
-      datedByName[toUtf8(p.functions[i].first, p.linuxCodeSet)] = i % 5 < 3;
-    for (const auto& [path, node] : fromLinux) {
-      if (node.isDirectory) continue;
-      std::string name = path.substr(path.rfind('/') + 1);
-      name = name.substr(0, name.find(".qef"));
-      ASSERT_EQ(datedByName.count(name), 1u) << path;
-      const time_t linuxTime = node.mtime.tv_sec;
-      const time_t windowsTime = fromWindows.at(path).mtime.tv_sec;
-      if (datedByName[name]) {
-        EXPECT_EQ(windowsTime, linuxTime) << path;
-      } else {
-        EXPECT_GT(linuxTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
-        EXPECT_GT(windowsTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
-      }
+TEST_P(BothBuilds, GiveTheSameTree) {
+  const Pairing& p = GetParam();
+  for (const char* locale : {p.linuxLocale, p.windowsLocale}) {
+    if (const std::string why = unavailable(locale); !why.empty()) GTEST_SKIP() << why;
+  }
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", rowsWith(p.functions));
+  const RunResult onWindows = runQuillsep({"lib.qfl", "windows", "*", "/do"}, inLocale(dir, p.windowsLocale));
+  ASSERT_EQ(onWindows.exitStatus, 0) << onWindows.describe();
+  RunOptions linuxOptions = inLocale(dir, p.linuxLocale);
+  const RunResult onLinux = runProcess(QUILL_LINUX_QUILLSEP, {"lib.qfl", "linux", "*", "/do"}, linuxOptions);
+  ASSERT_EQ(onLinux.exitStatus, 0) << onLinux.describe();
+
+  TreeSnapshot fromLinux;
+  for (const auto& [path, node] : snapshotTree(dir / "linux")) fromLinux[toUtf8(path, p.linuxCodeSet)] = node;
+  const TreeSnapshot fromWindows = snapshotTree(dir / "windows");
+  // A ".qef" and a ".stm" file for every function, so that equal trees
+  // cannot be two empty ones.
+  const auto files = std::count_if(fromLinux.begin(), fromLinux.end(),
+                                   [](const auto& entry) { return !entry.second.isDirectory; });
+  ASSERT_EQ(static_cast<size_t>(files), 2 * p.functions.size());
+  ASSERT_THAT(treePaths(fromWindows), ElementsAreArray(treePaths(fromLinux)));
+  for (const auto& [path, node] : fromLinux) {
+    if (node.isDirectory) continue;
+    const TreeNode& other = fromWindows.at(path);
+    EXPECT_EQ(other.bytes, node.bytes) << path;
+  }
+  // The dated files carry the same second; those outside the years of
+  // the file dates keep their time of writing on both.
+  std::map<std::string, bool> datedByName;
+  for (size_t i = 0; i < p.functions.size(); ++i)
+    datedByName[toUtf8(p.functions[i].first, p.linuxCodeSet)] = i % 5 < 3;
+  for (const auto& [path, node] : fromLinux) {
+    if (node.isDirectory) continue;
+    std::string name = path.substr(path.rfind('/') + 1);
+    name = name.substr(0, name.find(".qef"));
+    ASSERT_EQ(datedByName.count(name), 1u) << path;
+    const time_t linuxTime = node.mtime.tv_sec;
+    const time_t windowsTime = fromWindows.at(path).mtime.tv_sec;
+    if (datedByName[name]) {
+      EXPECT_EQ(windowsTime, linuxTime) << path;
+    } else {
+      EXPECT_GT(linuxTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
+      EXPECT_GT(windowsTime, std::time(nullptr) - 3600) << path << " keeps its time of writing";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CrossPlatform, BothBuilds, ::testing::ValuesIn(kPairings), test::CaseName());
 
 // The library of the README's own example, in code page 936, whose
 // look-alikes survive the way back to 8-bit text: the lines the Windows
 // build prints, and the tree the Linux build writes from it in UTF-8.
 TEST_F(CrossPlatform, ReadmeExampleInCodePage936GivesTheLinuxTree) {
+  if (const std::string why = unavailable("zh_CN.UTF-8"); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   FunctionRow readLine = function("ReadLine", "func ReadLine(s) return Stream.ReadLine(s) end\n", "I/O");
   readLine.modified = null();

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
@@ -19,6 +21,7 @@
 #include "tests/e2e/skip_probes.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -83,45 +86,52 @@ TEST(WindowsRules, ContainmentIgnoresTheCaseOfNames) {
   EXPECT_FALSE(pathExists(dir / "OUT2"));
 }
 
-TEST(WindowsRules, AReadOnlyFileAnsweredYesIsAWriteError) {
-  QUILL_ONLY_ON(System::kWindows, "the read-only attribute");
-  // Also when the file holds the new text already: it is opened for
-  // writing before it is compared.
-  for (const std::string existing : {"old", "new"}) {
-    SCOPED_TRACE("holding \"" + existing + "\"");
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("Calc", "new")});
-    dir.makeDir("out");
-    writeFileBytes(dir / "out/Calc.qef", existing);
-    const std::string question = overwriteQuestion(systemAbsolutePath(dir / "out") + "/Calc.qef");
-    std::vector<std::string> args = {systemAbsolutePath(dir / "lib.qfl"), systemAbsolutePath(dir / "out")};
-    RunResult run;
-    if (::geteuid() != 0) {
-      ::chmod((dir / "out/Calc.qef").c_str(), 0444);  // wine's read-only attribute
-      run = runQuillsep(args, inDir(dir, "Y\r\n"));
-    } else {
-      // As root wine lets a program write a read-only file: the case runs as
-      // an ordinary user, with a wine prefix of its own, who owns the file.
-      if (setprivPath().empty()) GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
-      for (const std::string& path : {dir.path(), dir / "out"}) ::chmod(path.c_str(), 0777);
-      ::chmod((dir / "lib.qfl").c_str(), 0644);
-      ::chown((dir / "out/Calc.qef").c_str(), 65534, 65534);
-      ::chmod((dir / "out/Calc.qef").c_str(), 0444);
-      args.insert(args.begin(), quillsepPath());
-      run = runProcess(
-          "/bin/bash",
-          [&] {
-            std::vector<std::string> command = {QUILL_SOURCE_DIR "/scripts/windows-test-as-user.sh"};
-            command.insert(command.end(), args.begin(), args.end());
-            return command;
-          }(),
-          {.stdinBytes = "Y\r\n", .env = {{"WINEDEBUG", "-all"}}, .timeoutSeconds = 120});
-    }
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, question + writeFailure(systemAbsolutePath(dir / "out") + "/Calc.qef"));
-    EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), existing);
-  }
+// Runs quillsep with `args` and the answer "Y" as an ordinary user, with a
+// wine prefix of its own, who owns the read-only file out/Calc.qef: as root
+// wine lets a program write a read-only file.
+RunResult runAsOwnerOfTheFile(const TempDir& dir, std::vector<std::string> args) {
+  for (const std::string& path : {dir.path(), dir / "out"}) ::chmod(path.c_str(), 0777);
+  ::chmod((dir / "lib.qfl").c_str(), 0644);
+  ::chown((dir / "out/Calc.qef").c_str(), 65534, 65534);
+  ::chmod((dir / "out/Calc.qef").c_str(), 0444);
+  std::vector<std::string> command = {QUILL_SOURCE_DIR "/scripts/windows-test-as-user.sh", quillsepPath()};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProcess("/bin/bash", command,
+                    {.stdinBytes = "Y\r\n", .env = {{"WINEDEBUG", "-all"}}, .timeoutSeconds = 120});
 }
+
+// What the file holds before the run; also when that is the new text
+// already, it is opened for writing before it is compared.
+class ReadOnlyFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReadOnlyFile, AnsweredYesIsAWriteError) {
+  QUILL_ONLY_ON(System::kWindows, "the read-only attribute");
+  if (::geteuid() == 0 && setprivPath().empty())
+    GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
+  const std::string& existing = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "new")});
+  dir.makeDir("out");
+  writeFileBytes(dir / "out/Calc.qef", existing);
+  const std::string question = overwriteQuestion(systemAbsolutePath(dir / "out") + "/Calc.qef");
+  const std::vector<std::string> args = {systemAbsolutePath(dir / "lib.qfl"),
+                                         systemAbsolutePath(dir / "out")};
+  RunResult run;
+  if (::geteuid() != 0) {
+    ::chmod((dir / "out/Calc.qef").c_str(), 0444);  // wine's read-only attribute
+    run = runQuillsep(args, inDir(dir, "Y\r\n"));
+  } else {
+    run = runAsOwnerOfTheFile(dir, args);
+  }
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, question + writeFailure(systemAbsolutePath(dir / "out") + "/Calc.qef"));
+  EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsRules, ReadOnlyFile, ::testing::Values("old", "new"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return "Holding" + test::caseName(info.param, info.index);
+                         });
 
 // Starts hold_open.exe on the file and waits until it holds it; it lets go
 // when its input ends.
@@ -174,41 +184,61 @@ class WindowsCodePage936 : public ::testing::Test {
   }
 };
 
-TEST_F(WindowsCodePage936, TrailBytesOfBackslashAndVerticalLineStayInTheirCharacters) {
-  for (const std::string& group :
-       {std::string("\x81\x5c"), std::string("\x81\x7c"), std::string("A\x81\x5c;B")}) {
-    SCOPED_TRACE(group);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("Calc", "c", group)});
-    const RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, chinese(dir));
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    std::string levels = group;
-    for (char& c : levels)
-      if (c == ';') c = '/';
-    EXPECT_EQ(run.out, extracted("out/" + levels + "/Calc.qef"));
-    // One directory level for each group, whatever its trail byte.
-    const size_t groups = static_cast<size_t>(std::count(group.begin(), group.end(), ';')) + 1;
-    EXPECT_EQ(treePaths(snapshotTree(dir / "out")).size(), groups + 1) << "levels and the file";
-  }
+struct TrailByteCase {
+  const char* what;
+  std::string group;
+};
+QUILL_PRINTS_AS_ITS_WHAT(TrailByteCase)
+
+const TrailByteCase kTrailByteCases[] = {
+    {"trail byte 0x5C", "\x81\x5c"},
+    {"trail byte 0x7C", "\x81\x7c"},
+    {"trail byte 0x5C ending the first of two groups", "A\x81\x5c;B"},
+};
+
+class TrailBytes : public WindowsCodePage936, public ::testing::WithParamInterface<TrailByteCase> {};
+
+TEST_P(TrailBytes, OfBackslashAndVerticalLineStayInTheirCharacters) {
+  const std::string& group = GetParam().group;
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("Calc", "c", group)});
+  const RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, chinese(dir));
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  std::string levels = group;
+  std::replace(levels.begin(), levels.end(), ';', '/');
+  EXPECT_EQ(run.out, extracted("out/" + levels + "/Calc.qef"));
+  // One directory level for each group, whatever its trail byte.
+  const size_t groups = static_cast<size_t>(std::count(group.begin(), group.end(), ';')) + 1;
+  EXPECT_EQ(treePaths(snapshotTree(dir / "out")).size(), groups + 1) << "levels and the file";
 }
 
-TEST_F(WindowsCodePage936, ALongReportKeepsEveryDoubleByteCharacterWhole) {
-  // The report goes out in pieces. The two names are one byte apart, so
-  // that for one of them a piece would end inside a character.
-  for (const std::string& lead : {std::string(""), std::string("x")}) {
-    SCOPED_TRACE("the name begins with \"" + lead + "\"");
-    TempDir dir;
-    std::string asGiven = lead;  // in the locale's UTF-8
-    std::string inCodePage = lead;
-    for (int i = 0; i < 800; ++i) {
-      asGiven += "\xe5\x95\x8a";  // U+554A
-      inCodePage += "\xb0\xa1";
-    }
-    const RunResult run = runQuillsep({asGiven + ".qfl", "out"}, chinese(dir));
-    EXPECT_EQ(run.exitStatus, 1) << run.describe();
-    EXPECT_THAT(run.err, HasSubstr("Cannot open function library \"" + inCodePage + ".qfl\": "));
+INSTANTIATE_TEST_SUITE_P(WindowsCodePage936, TrailBytes, ::testing::ValuesIn(kTrailByteCases),
+                         test::CaseName());
+
+// The report goes out in pieces. The two names are one byte apart, so that
+// for one of them a piece would end inside a character: the parameter is
+// what the name begins with.
+class LongReport : public WindowsCodePage936, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LongReport, KeepsEveryDoubleByteCharacterWhole) {
+  const std::string& lead = GetParam();
+  TempDir dir;
+  std::string asGiven = lead;  // in the locale's UTF-8
+  std::string inCodePage = lead;
+  for (int i = 0; i < 800; ++i) {
+    asGiven += "\xe5\x95\x8a";  // U+554A
+    inCodePage += "\xb0\xa1";
   }
+  const RunResult run = runQuillsep({asGiven + ".qfl", "out"}, chinese(dir));
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_THAT(run.err, HasSubstr("Cannot open function library \"" + inCodePage + ".qfl\": "));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowsCodePage936, LongReport, ::testing::Values("", "x"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param.empty() ? std::string("NameOfCharactersAlone")
+                                                     : std::string("NameWithALeadingByte");
+                         });
 
 TEST(WindowsRules, CodePage1252GivesTheLookAlikesBackAsTheSystemFallsBack) {
   QUILL_ONLY_ON(System::kWindows, "the ANSI code page 1252 and its fallback");
