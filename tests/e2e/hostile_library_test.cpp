@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 
 #include "tests/e2e/console_texts.h"
@@ -576,44 +577,52 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileLibrary, ::testing::ValuesIn(hostileCases(
 
 // Time stamps at the edges that are valid: dated when the file date can
 // hold them, else left with the time of writing.
-TEST(HostileLibrary, EdgeTimeStampsDateOrLeaveTheFile) {
-  struct Stamp {
-    std::string modified;
-    std::optional<time_t> date;
-  };
-  const std::vector<Stamp> stamps = {
-      {"2020-02-29 12:00:01", localEpoch("UTC", 2020, 2, 29, 12, 0, 0)},
-      {"2000-02-29 00:00:00", localEpoch("UTC", 2000, 2, 29, 0, 0, 0)},
-      {"1980-01-01T00:00:00.000000001", localEpoch("UTC", 1980, 1, 1, 0, 0, 0)},
-      {"2107-12-31 23:59:59.999", localEpoch("UTC", 2107, 12, 31, 23, 59, 58)},
-      {"1979-12-31 23:59:59.9996", localEpoch("UTC", 1980, 1, 1, 0, 0, 0)},
-      {"2107-12-31 23:59:59.9996", std::nullopt},  // rounds into 2108
-      {"0001-01-01 00:00:00", std::nullopt},
-      {"9999-12-31 23:59:59.9999999", std::nullopt},  // rounds into the year 10000
-  };
+struct EdgeStamp {
+  const char* modified;
+  bool dated;
+  int year, month, day, hour, minute, second;  // the date in UTC, when dated
+};
+
+void PrintTo(const EdgeStamp& c, std::ostream* os) { *os << '"' << c.modified << '"'; }
+
+const EdgeStamp kEdgeStamps[] = {
+    {"2020-02-29 12:00:01", true, 2020, 2, 29, 12, 0, 0},
+    {"2000-02-29 00:00:00", true, 2000, 2, 29, 0, 0, 0},
+    {"1980-01-01T00:00:00.000000001", true, 1980, 1, 1, 0, 0, 0},
+    {"2107-12-31 23:59:59.999", true, 2107, 12, 31, 23, 59, 58},
+    {"1979-12-31 23:59:59.9996", true, 1980, 1, 1, 0, 0, 0},
+    {"2107-12-31 23:59:59.9996", false, 0, 0, 0, 0, 0, 0},  // rounds into 2108
+    {"0001-01-01 00:00:00", false, 0, 0, 0, 0, 0, 0},
+    {"9999-12-31 23:59:59.9999999", false, 0, 0, 0, 0, 0, 0},  // rounds into the year 10000
+};
+
+class EdgeTimeStamp : public ::testing::TestWithParam<EdgeStamp> {};
+
+TEST_P(EdgeTimeStamp, DatesOrLeavesTheFile) {
+  const EdgeStamp& c = GetParam();
   TempDir dir;
-  std::vector<FunctionRow> rows{};
-  for (size_t i = 0; i < stamps.size(); ++i)
-    rows.push_back(function('F' + std::to_string(i), "x", "", stamps[i].modified));
-  writeLibrary(dir / "lib.qfl", rows);
+  writeLibrary(dir / "lib.qfl", {function("F", "x", "", c.modified)});
   const time_t before = time(nullptr);
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = dir.path()});
   const time_t after = time(nullptr);
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
   TreeSnapshot out = snapshotTree(dir / "out");
-  for (size_t i = 0; i < stamps.size(); ++i) {
-    SCOPED_TRACE(stamps[i].modified);
-    for (const std::string& file : {'F' + std::to_string(i) + ".qef", 'F' + std::to_string(i) + ".qef.stm"}) {
-      ASSERT_EQ(out.count(file), 1u) << file;
-      if (stamps[i].date) {
-        EXPECT_EQ(out[file].mtime.tv_sec, *stamps[i].date) << file;
-      } else {
-        EXPECT_GE(out[file].mtime.tv_sec, before - 60) << file;
-        EXPECT_LE(out[file].mtime.tv_sec, after + 60) << file;
-      }
+  for (const std::string file : {"F.qef", "F.qef.stm"}) {
+    ASSERT_EQ(out.count(file), 1u) << file;
+    if (c.dated) {
+      EXPECT_EQ(out[file].mtime.tv_sec, localEpoch("UTC", c.year, c.month, c.day, c.hour, c.minute, c.second))
+          << file;
+    } else {
+      EXPECT_GE(out[file].mtime.tv_sec, before - 60) << file;
+      EXPECT_LE(out[file].mtime.tv_sec, after + 60) << file;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileLibrary, EdgeTimeStamp, ::testing::ValuesIn(kEdgeStamps),
+                         [](const ::testing::TestParamInfo<EdgeStamp>& info) {
+                           return test::caseName(info.param.modified, info.index);
+                         });
 
 // --- size ------------------------------------------------------------------
 
@@ -637,7 +646,17 @@ void reportFigures(const char* what, const MeasuredRun& measured, long long libr
 
 }  // namespace scale
 
-TEST(HostileScale, HundredMegabyteSourceIsWrittenWholeInBoundedMemory) {
+struct BigSourceCase {
+  const char* what;
+  std::vector<std::string> args;
+  double copies;  // peak memory in sources: the loaded entry and SQLite's read of it, or with "o" the object
+};
+QUILL_PRINTS_AS_ITS_WHAT(BigSourceCase)
+
+class HundredMegabyteSource : public ::testing::TestWithParam<BigSourceCase> {};
+
+TEST_P(HundredMegabyteSource, IsWrittenWholeInBoundedMemory) {
+  const BigSourceCase& c = GetParam();
   const size_t size =
       static_cast<size_t>(scale::countFromEnvironment("QUILL_E2E_BIG_SOURCE_BYTES", 100L << 20));
   std::string source(size, '\0');
@@ -645,31 +664,26 @@ TEST(HostileScale, HundredMegabyteSourceIsWrittenWholeInBoundedMemory) {
   TempDir dir;
   writeLibrary(dir / "lib.qfl", {function("Big", source)});
   const long long libraryBytes = static_cast<long long>(std::filesystem::file_size(dir / "lib.qfl"));
-  const size_t sourceHash = std::hash<std::string>{}(source);
-  struct Case {
-    std::vector<std::string> args;
-    double
-        copies;  // peak memory in sources: the loaded entry and SQLite's read of it, or with "o" the object
-  };
-  for (const Case& c : {Case{{"lib.qfl", "out"}, 2.5}, Case{{"lib.qfl", "out", "*", "/o"}, 2.5}}) {
-    SCOPED_TRACE(c.args.size() == 2 ? "plain" : "with o");
-    std::filesystem::remove_all(dir / "out");
-    MeasuredRun measured = runQuillsepMeasured(c.args, {.cwd = dir.path(), .timeoutSeconds = 240});
-    scale::reportFigures(c.args.size() == 2 ? "one source of 100 MiB" : "one source of 100 MiB, with o",
-                         measured, libraryBytes);
-    ASSERT_EQ(measured.run.exitStatus, 0) << measured.run.describe();
-    EXPECT_EQ(measured.run.out, extracted("out/Big.qef"));
-    const std::string written = readFileBytes(dir / "out/Big.qef");
-    EXPECT_EQ(written.size(), source.size());
-    EXPECT_EQ(std::hash<std::string>{}(written), sourceHash);
-    if (c.args.size() == 4) {
-      EXPECT_GT(std::filesystem::file_size(dir / "out/Big.qef.stm"), source.size());
-    }
-    if (measured.peakKilobytes && !isSanitizerBuild()) {
-      EXPECT_LT(static_cast<double>(*measured.peakKilobytes) * 1024, c.copies * static_cast<double>(size));
-    }
+  MeasuredRun measured = runQuillsepMeasured(c.args, {.cwd = dir.path(), .timeoutSeconds = 240});
+  scale::reportFigures(c.what, measured, libraryBytes);
+  ASSERT_EQ(measured.run.exitStatus, 0) << measured.run.describe();
+  EXPECT_EQ(measured.run.out, extracted("out/Big.qef"));
+  const std::string written = readFileBytes(dir / "out/Big.qef");
+  EXPECT_EQ(written.size(), source.size());
+  EXPECT_EQ(std::hash<std::string>{}(written), std::hash<std::string>{}(source));
+  if (c.args.size() == 4) {
+    EXPECT_GT(std::filesystem::file_size(dir / "out/Big.qef.stm"), source.size());
+  }
+  if (measured.peakKilobytes && !isSanitizerBuild()) {
+    EXPECT_LT(static_cast<double>(*measured.peakKilobytes) * 1024, c.copies * static_cast<double>(size));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileScale, HundredMegabyteSource,
+    ::testing::Values(BigSourceCase{"one source of 100 MiB", {"lib.qfl", "out"}, 2.5},
+                      BigSourceCase{"one source of 100 MiB, with o", {"lib.qfl", "out", "*", "/o"}, 2.5}),
+    test::CaseName());
 
 TEST(HostileScale, MillionFunctionsLoadAndWalkInProportion) {
   // QUILL_E2E_MANY_FUNCTIONS sets the count for a manual run.

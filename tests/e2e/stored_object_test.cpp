@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/stm_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,41 +78,56 @@ class StoredObjectTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(StoredObjectTest, EveryWrittenFunctionGetsADatedStoredObjectInBothLayouts) {
-  struct Layout {
-    const char* options;
-    const char* calcPath;
-  } const layouts[] = {{"/o", "out/Calc.qef"}, {"/do", "out/Tools/Math/Calc.qef"}};
-  for (const Layout& layout : layouts) {
-    const RunResult result = run({"lib.qfl", "out", "*", layout.options});
-    EXPECT_EQ(result.exitStatus, 0) << result.describe();
-    EXPECT_EQ(result.out, extracted(layout.calcPath) + extracted("out/Other.qef"));
-    const StmParseResult stm = readStmFile(dir_ / (std::string(layout.calcPath) + ".stm"));
-    ASSERT_TRUE(stm.content) << stm.error;
-    EXPECT_EQ(stm.content->format, 2);
-    EXPECT_THAT(stm.content->fields,
-                ElementsAre(Pair("name", "Calc"), Pair("group", "Tools;Math"),
-                            Pair("modified", "2021-03-04 09:15:51.700"), Pair("source", "return 1;\r\n")));
-    const TreeSnapshot tree = snapshotTree(dir_ / "out");
-    for (const auto& [path, node] : tree) {
-      if (!node.isDirectory) {
-        EXPECT_EQ(node.mtime.tv_sec, kStampPoint) << path;
-      }
+struct Layout {
+  const char* options;
+  const char* calcPath;
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.options; }
+
+class BothLayouts : public StoredObjectTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(BothLayouts, EveryWrittenFunctionGetsADatedStoredObject) {
+  const Layout& layout = GetParam();
+  const RunResult result = run({"lib.qfl", "out", "*", layout.options});
+  EXPECT_EQ(result.exitStatus, 0) << result.describe();
+  EXPECT_EQ(result.out, extracted(layout.calcPath) + extracted("out/Other.qef"));
+  const StmParseResult stm = readStmFile(dir_ / (std::string(layout.calcPath) + ".stm"));
+  ASSERT_TRUE(stm.content) << stm.error;
+  EXPECT_EQ(stm.content->format, 2);
+  EXPECT_THAT(stm.content->fields,
+              ElementsAre(Pair("name", "Calc"), Pair("group", "Tools;Math"),
+                          Pair("modified", "2021-03-04 09:15:51.700"), Pair("source", "return 1;\r\n")));
+  const TreeSnapshot tree = snapshotTree(dir_ / "out");
+  for (const auto& [path, node] : tree) {
+    if (!node.isDirectory) {
+      EXPECT_EQ(node.mtime.tv_sec, kStampPoint) << path;
     }
-    std::filesystem::remove_all(dir_ / "out");
   }
 }
 
-TEST_F(StoredObjectTest, WithoutTheOptionNoStoredObjectAndNoRuntimeCall) {
-  for (const char* options : {"/d", "/x", ""}) {
-    const RunResult result = runRecorded({"lib.qfl", "out", "*", options});
-    EXPECT_EQ(result.exitStatus, 0) << result.describe();
-    EXPECT_THAT(calls(), IsEmpty()) << options;
-    for (const std::string& path : treePaths(snapshotTree(dir_ / "out")))
-      EXPECT_EQ(path.find(".stm"), std::string::npos) << path;
-    std::filesystem::remove_all(dir_ / "out");
-  }
+INSTANTIATE_TEST_SUITE_P(StoredObjectTest, BothLayouts,
+                         ::testing::Values(Layout{"/o", "out/Calc.qef"},
+                                           Layout{"/do", "out/Tools/Math/Calc.qef"}),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return test::caseName(info.param.options, info.index);
+                         });
+
+// The options of a run without "o".
+class WithoutTheOption : public StoredObjectTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WithoutTheOption, NoStoredObjectAndNoRuntimeCall) {
+  const RunResult result = runRecorded({"lib.qfl", "out", "*", GetParam()});
+  EXPECT_EQ(result.exitStatus, 0) << result.describe();
+  EXPECT_THAT(calls(), IsEmpty());
+  for (const std::string& path : treePaths(snapshotTree(dir_ / "out")))
+    EXPECT_EQ(path.find(".stm"), std::string::npos) << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredObjectTest, WithoutTheOption, ::testing::Values("/d", "/x", ""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return test::caseName(*info.param == '\0' ? "no option" : info.param, info.index);
+                         });
 
 TEST_F(StoredObjectTest, CallsTheRuntimeInOrderWithTheirArguments) {
   const RunResult result = runRecorded({"lib.qfl", "out", "^calc$", "/o"});
@@ -125,44 +141,55 @@ TEST_F(StoredObjectTest, CallsTheRuntimeInOrderWithTheirArguments) {
                           "GetGlobalL() -> state1", "FreeObj(state1, obj1)"));
 }
 
-TEST_F(StoredObjectTest, ARaiseInAStepEndsTheExportThereAndAsksToContinue) {
-  struct Case {
-    const char* operation;
-    std::string lastCall;
-    bool stmWritten;
-  } const cases[] = {
+struct RaiseCase {
+  const char* operation;
+  std::string lastCall;
+  bool stmWritten;
+};
+
+void PrintTo(const RaiseCase& c, std::ostream* os) { *os << c.operation; }
+
+std::vector<RaiseCase> raiseCases() {
+  return {
       {"QEL_NewObject", "QEL_NewObject()", false},
       {"QEL_SetField", "QEL_SetField(obj1, name, \"Calc\")", false},
       {"GetGlobalL", "GetGlobalL()", false},
       {"ExportObj", "ExportObj(2, state1, obj1, " + loggedPath("out/Calc.qef.stm") + ", 0, 1, 0)", false},
       {"FreeObj", "FreeObj(state1, obj1)", true},
   };
-  for (const Case& c : cases) {
-    const RunResult result = runRecorded({"lib.qfl", "out", "*", "/o"}, c.operation, "Y\n");
-    EXPECT_EQ(result.exitStatus, 0) << result.describe();
-    // The step after the raise is never reached; the next entry is visited.
-    const std::vector<std::string> log = calls();
-    ASSERT_FALSE(log.empty());
-    const auto raised = std::find(log.begin(), log.end(), c.lastCall);
-    ASSERT_NE(raised, log.end()) << c.operation;
-    if (std::string(c.operation) != "FreeObj") {
-      EXPECT_TRUE(raised + 1 == log.end() || (raised + 1)->rfind("QEL_NewObject", 0) == 0) << c.operation;
-    }
-    EXPECT_EQ(result.out.substr(0, writeFailure("out/Calc.qef").size()), writeFailure("out/Calc.qef"));
-    EXPECT_EQ(readFileBytes(dir_ / "out/Calc.qef"), "return 1;\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat((dir_ / "out/Calc.qef").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtime, kStampPoint) << "the .qef stays written and dated";
-    if (c.stmWritten) {
-      ASSERT_EQ(::stat((dir_ / "out/Calc.qef.stm").c_str(), &info), 0);
-      EXPECT_EQ(info.st_mtime, kStampPoint) << "dated before the release failed";
-    } else {
-      EXPECT_FALSE(pathExists(dir_ / "out/Calc.qef.stm")) << c.operation;
-    }
-    std::filesystem::remove_all(dir_ / "out");
-    std::filesystem::remove(dir_ / "calls.log");
+}
+
+class RaiseInAStep : public StoredObjectTest, public ::testing::WithParamInterface<RaiseCase> {};
+
+TEST_P(RaiseInAStep, EndsTheExportThereAndAsksToContinue) {
+  const RaiseCase& c = GetParam();
+  const RunResult result = runRecorded({"lib.qfl", "out", "*", "/o"}, c.operation, "Y\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.describe();
+  // The step after the raise is never reached; the next entry is visited.
+  const std::vector<std::string> log = calls();
+  ASSERT_FALSE(log.empty());
+  const auto raised = std::find(log.begin(), log.end(), c.lastCall);
+  ASSERT_NE(raised, log.end());
+  if (std::string(c.operation) != "FreeObj") {
+    EXPECT_TRUE(raised + 1 == log.end() || (raised + 1)->rfind("QEL_NewObject", 0) == 0);
+  }
+  EXPECT_EQ(result.out.substr(0, writeFailure("out/Calc.qef").size()), writeFailure("out/Calc.qef"));
+  EXPECT_EQ(readFileBytes(dir_ / "out/Calc.qef"), "return 1;\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "out/Calc.qef").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, kStampPoint) << "the .qef stays written and dated";
+  if (c.stmWritten) {
+    ASSERT_EQ(::stat((dir_ / "out/Calc.qef.stm").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, kStampPoint) << "dated before the release failed";
+  } else {
+    EXPECT_FALSE(pathExists(dir_ / "out/Calc.qef.stm"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredObjectTest, RaiseInAStep, ::testing::ValuesIn(raiseCases()),
+                         [](const ::testing::TestParamInfo<RaiseCase>& info) {
+                           return std::string(info.param.operation);
+                         });
 
 TEST_F(StoredObjectTest, DeclinedFilesGetNoStoredObjectAndExistingOnesAreReplacedWithoutAQuestion) {
   ASSERT_EQ(run({"lib.qfl", "out", "*", "/o"}).exitStatus, 0);
@@ -179,30 +206,41 @@ TEST_F(StoredObjectTest, DeclinedFilesGetNoStoredObjectAndExistingOnesAreReplace
   EXPECT_EQ(readFileBytes(dir_ / "out/Other.qef.stm"), "stale");
 }
 
-TEST_F(StoredObjectTest, ADirectoryAtTheStoredObjectPathIsAWriteFailureOfTheSourceFile) {
-  struct Case {
-    const char* options;
-    std::string qef;
-    std::vector<std::string> tree;  // what "out" holds afterwards
-  } const cases[] = {
-      {"/o", "out/Calc.qef", {"Calc.qef", "Calc.qef.stm/"}},
-      {"/do",
-       "out/Tools/Math/Calc.qef",
-       {"Tools/", "Tools/Math/", "Tools/Math/Calc.qef", "Tools/Math/Calc.qef.stm/"}},
-  };
-  for (const auto& [options, qef, tree] : cases) {
-    dir_.makeDir(qef + ".stm");
-    RunOptions answers;
-    answers.stdinBytes = "N\n";
-    const RunResult result = run({"lib.qfl", "out", "*", options}, answers);
-    EXPECT_EQ(result.exitStatus, 0) << result.describe();
-    EXPECT_EQ(result.out, writeFailure(qef)) << "the run stops at the first entry";
-    EXPECT_EQ(readFileBytes(dir_ / qef), "return 1;\r\n");
-    EXPECT_FALSE(pathExists(dir_ / "out/Other.qef"));
-    EXPECT_EQ(treePaths(snapshotTree(dir_ / "out")), tree) << "no temporary file is left behind";
-    std::filesystem::remove_all(dir_ / "out");
-  }
+struct StmInTheWay {
+  const char* options;
+  std::string qef;
+  std::vector<std::string> tree;  // what "out" holds afterwards
+};
+
+void PrintTo(const StmInTheWay& c, std::ostream* os) { *os << c.options; }
+
+const StmInTheWay kStmInTheWay[] = {
+    {"/o", "out/Calc.qef", {"Calc.qef", "Calc.qef.stm/"}},
+    {"/do",
+     "out/Tools/Math/Calc.qef",
+     {"Tools/", "Tools/Math/", "Tools/Math/Calc.qef", "Tools/Math/Calc.qef.stm/"}},
+};
+
+class DirectoryAtTheStoredObjectPath : public StoredObjectTest,
+                                       public ::testing::WithParamInterface<StmInTheWay> {};
+
+TEST_P(DirectoryAtTheStoredObjectPath, IsAWriteFailureOfTheSourceFile) {
+  const auto& [options, qef, tree] = GetParam();
+  dir_.makeDir(qef + ".stm");
+  RunOptions answers;
+  answers.stdinBytes = "N\n";
+  const RunResult result = run({"lib.qfl", "out", "*", options}, answers);
+  EXPECT_EQ(result.exitStatus, 0) << result.describe();
+  EXPECT_EQ(result.out, writeFailure(qef)) << "the run stops at the first entry";
+  EXPECT_EQ(readFileBytes(dir_ / qef), "return 1;\r\n");
+  EXPECT_FALSE(pathExists(dir_ / "out/Other.qef"));
+  EXPECT_EQ(treePaths(snapshotTree(dir_ / "out")), tree) << "no temporary file is left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredObjectTest, DirectoryAtTheStoredObjectPath, ::testing::ValuesIn(kStmInTheWay),
+                         [](const ::testing::TestParamInfo<StmInTheWay>& info) {
+                           return test::caseName(info.param.options, info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::e2e
