@@ -178,32 +178,38 @@ struct AcceptedCase {
   const char* what;
   LibrarySchema schema;
 };
+QUILL_PRINTS_AS_ITS_WHAT(AcceptedCase)
 
-TEST(LibraryError, AcceptedVariationsLoadNormally) {
+std::vector<AcceptedCase> acceptedCases() {
   LibrarySchema plain;
   plain.applicationId = 0;
   plain.userVersion = 0;
   LibrarySchema extra;
   extra.columns = {"source", "note", "modified", "name", "position", "group_path"};
   extra.extraSql = "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (1)";
-  const std::vector<AcceptedCase> cases = {
+  return {
       {"written by a generic tool (application id 0, version 0)", plain},
       {"more columns and tables, columns in another order", extra},
   };
-  for (const AcceptedCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    std::vector<FunctionRow> rows = {function("Second", "2"), function("First", "1"), function("Third", "3")};
-    rows[0].position = 20;  // list order is by position, not by insertion
-    rows[1].position = 10;
-    rows[2].position = 30;
-    writeLibrary(dir / "lib.qfl", rows, c.schema);
-    RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, extracted("out/First.qef") + extracted("out/Second.qef") + extracted("out/Third.qef"));
-    EXPECT_EQ(run.err, "");
-  }
 }
+
+class AcceptedVariation : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedVariation, LoadsNormally) {
+  TempDir dir;
+  std::vector<FunctionRow> rows = {function("Second", "2"), function("First", "1"), function("Third", "3")};
+  rows[0].position = 20;  // list order is by position, not by insertion
+  rows[1].position = 10;
+  rows[2].position = 30;
+  writeLibrary(dir / "lib.qfl", rows, GetParam().schema);
+  RunResult run = runQuillsep({"lib.qfl", "out"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/First.qef") + extracted("out/Second.qef") + extracted("out/Third.qef"));
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryError, AcceptedVariation, ::testing::ValuesIn(acceptedCases()),
+                         test::CaseName());
 
 TEST(LibraryError, NullNameAndGroupReadAsEmpty) {
   TempDir dir;

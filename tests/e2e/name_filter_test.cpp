@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/console_texts.h"
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -31,53 +35,60 @@ struct FilterCase {
   std::vector<std::string> taken;  // in list order
 };
 
-TEST(NameFilter, PatternSelectsFunctions) {
-  const std::vector<std::string> all = kNames;
-  const std::vector<FilterCase> cases = {
-      {"*", all},
-      {"", all},
-      {".*", all},  // the empty name included
-      {" *", all},  // only exactly "*" bypasses the filter; " *" matches everywhere anyway
-      {"calc", {"Calc", "CALC", "MyCalcTool"}},
-      {"^calc$", {"Calc", "CALC"}},
-      {"TOOL", {"MyCalcTool"}},
-      {"^$", {""}},
-      {"(", {}},
-      {"**", {}},
-      {"[", {}},
-      // Perl-only constructs: a POSIX regular expression library reads them
-      // differently or refuses them.
-      {"\\d", {"Sum2"}},
-      {"^(?=my)", {"MyCalcTool"}},
-      {"calc(?!tool)", {"Calc", "CALC"}},
-      {"(?-i)^calc", {}},
-  };
-  for (const FilterCase& c : cases) {
-    SCOPED_TRACE("pattern \"" + c.pattern + "\"");
-    TempDir dir;
-    std::vector<FunctionRow> rows;
-    for (const std::string& name : kNames) rows.push_back(function(name, "src:" + name, groupOf(name)));
-    writeLibrary(dir / "lib.qfl", rows);
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << "pattern \"" << c.pattern << '"'; }
 
-    RunResult run = runQuillsep({"lib.qfl", "out", c.pattern, "/d"}, {.cwd = dir.path()});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.err, "");
-    std::string expectedOut;
-    std::vector<std::string> expectedPaths;
-    for (const std::string& name : c.taken) {
-      expectedOut += extracted("out/" + fileOf(name));
-      expectedPaths.push_back(groupOf(name) + "/");
-      expectedPaths.push_back(fileOf(name));
-    }
-    std::sort(expectedPaths.begin(), expectedPaths.end());
-    EXPECT_EQ(run.out, expectedOut);
-    TreeSnapshot out = snapshotTree(dir / "out");
-    EXPECT_THAT(treePaths(out), ElementsAreArray(expectedPaths));
-    for (const std::string& name : c.taken) {
-      EXPECT_EQ(out[fileOf(name)].bytes, "src:" + name);
-    }
+const FilterCase kFilterCases[] = {
+    {"*", kNames},
+    {"", kNames},
+    {".*", kNames},  // the empty name included
+    {" *", kNames},  // only exactly "*" bypasses the filter; " *" matches everywhere anyway
+    {"calc", {"Calc", "CALC", "MyCalcTool"}},
+    {"^calc$", {"Calc", "CALC"}},
+    {"TOOL", {"MyCalcTool"}},
+    {"^$", {""}},
+    {"(", {}},
+    {"**", {}},
+    {"[", {}},
+    // Perl-only constructs: a POSIX regular expression library reads them
+    // differently or refuses them.
+    {"\\d", {"Sum2"}},
+    {"^(?=my)", {"MyCalcTool"}},
+    {"calc(?!tool)", {"Calc", "CALC"}},
+    {"(?-i)^calc", {}},
+};
+
+class NamePattern : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(NamePattern, SelectsFunctions) {
+  const FilterCase& c = GetParam();
+  TempDir dir;
+  std::vector<FunctionRow> rows;
+  for (const std::string& name : kNames) rows.push_back(function(name, "src:" + name, groupOf(name)));
+  writeLibrary(dir / "lib.qfl", rows);
+
+  RunResult run = runQuillsep({"lib.qfl", "out", c.pattern, "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.err, "");
+  std::string expectedOut;
+  std::vector<std::string> expectedPaths;
+  for (const std::string& name : c.taken) {
+    expectedOut += extracted("out/" + fileOf(name));
+    expectedPaths.push_back(groupOf(name) + "/");
+    expectedPaths.push_back(fileOf(name));
+  }
+  std::sort(expectedPaths.begin(), expectedPaths.end());
+  EXPECT_EQ(run.out, expectedOut);
+  TreeSnapshot out = snapshotTree(dir / "out");
+  EXPECT_THAT(treePaths(out), ElementsAreArray(expectedPaths));
+  for (const std::string& name : c.taken) {
+    EXPECT_EQ(out[fileOf(name)].bytes, "src:" + name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(NameFilter, NamePattern, ::testing::ValuesIn(kFilterCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                           return test::caseName("pattern " + info.param.pattern, info.index);
+                         });
 
 TEST(NameFilter, RejectedEntryLeavesNoTraceAndTheWalkGoesOn) {
   // The rejected first entry would need a directory and draw a question.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
@@ -82,26 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     test::CaseName());
 
-TEST(QuillHelp, PrintsUsageAndVersionOnStandardOutput) {
-  const struct {
-    std::vector<std::string> args;
-    std::string startsWith;
-  } cases[] = {
-      {{"--help"}, kProgramUsage},
-      {{"help"}, kProgramUsage},
-      {{"help", "diff"},
+struct HelpCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string startsWith;
+};
+QUILL_PRINTS_AS_ITS_WHAT(HelpCase)
+
+std::vector<HelpCase> helpCases() {
+  return {
+      {"--help", {"--help"}, kProgramUsage},
+      {"the help command", {"help"}, kProgramUsage},
+      {"help for a command",
+       {"help", "diff"},
        "Usage: quill diff [--flat] [--dates] [--patch] [-q|--quiet] LIBRARY DIR [PATTERN]\n"},
-      {{"check", "--help"}, "Usage: quill check [--system linux|windows] LIBRARY [PATTERN]\n"},
-      {{"ls", "--help", "no-such.qfl"}, "Usage: quill ls [--json] LIBRARY [PATTERN]\n"},
-      {{"--version"}, std::string("quill ") + quillVersion() + "\n"},
+      {"--help after a command",
+       {"check", "--help"},
+       "Usage: quill check [--system linux|windows] LIBRARY [PATTERN]\n"},
+      {"--help before an operand",
+       {"ls", "--help", "no-such.qfl"},
+       "Usage: quill ls [--json] LIBRARY [PATTERN]\n"},
+      {"--version", {"--version"}, std::string("quill ") + quillVersion() + "\n"},
   };
-  for (const auto& c : cases) {
-    const RunResult run = runQuill(c.args);
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_THAT(run.out, StartsWith(withLineBreaks(c.startsWith))) << c.args[0];
-    EXPECT_EQ(run.err, "");
-  }
-  // Every command is in the general help.
+}
+
+class QuillHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(QuillHelp, PrintsUsageAndVersionOnStandardOutput) {
+  const RunResult run = runQuill(GetParam().args);
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_THAT(run.out, StartsWith(withLineBreaks(GetParam().startsWith)));
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, QuillHelp, ::testing::ValuesIn(helpCases()), test::CaseName());
+
+TEST(QuillGeneralHelp, NamesEveryCommandAndTheVersionIsOneLine) {
   const std::string help = runQuill({"--help"}).out;
   for (const char* command : {"quill ls ", "quill cat ", "quill dump ", "quill diff ", "quill check "})
     EXPECT_THAT(help, HasSubstr(command));
@@ -110,20 +129,36 @@ TEST(QuillHelp, PrintsUsageAndVersionOnStandardOutput) {
 
 // A pattern that does not compile is trouble, with regerror's words; a
 // pattern that compiles and matches nothing is no error.
-TEST(QuillPattern, ABadPatternIsTroubleAndAnEmptyMatchIsNot) {
+struct BadPatternCase {
+  const char* what;
+  std::vector<std::string> args;
+};
+QUILL_PRINTS_AS_ITS_WHAT(BadPatternCase)
+
+const BadPatternCase kBadPatterns[] = {
+    {"ls with an open group", {"ls", "lib.qfl", "("}},
+    {"check with two stars", {"check", "lib.qfl", "**"}},
+    {"diff with an open class", {"diff", "lib.qfl", "out", "[a"}},
+};
+
+class QuillBadPattern : public ::testing::TestWithParam<BadPatternCase> {};
+
+TEST_P(QuillBadPattern, IsTrouble) {
   const TempDir work;
   writeLibrary(work / "lib.qfl", {function("Calc", "c")});
-  const RunOptions options{.cwd = work.path()};
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", "lib.qfl", "("},
-                                               {"check", "lib.qfl", "**"},
-                                               {"diff", "lib.qfl", "out", "[a"}}) {
-    const RunResult run = runQuill(args, options);
-    EXPECT_EQ(run.exitStatus, 2) << run.describe();
-    EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, StartsWith("quill: bad pattern: ")) << args[0];
-    EXPECT_THAT(run.err, HasSubstr(" at offset ")) << args[0];
-  }
-  const RunResult none = runQuill({"ls", "lib.qfl", "^nothing$"}, options);
+  const RunResult run = runQuill(GetParam().args, {.cwd = work.path()});
+  EXPECT_EQ(run.exitStatus, 2) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, StartsWith("quill: bad pattern: "));
+  EXPECT_THAT(run.err, HasSubstr(" at offset "));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuillPattern, QuillBadPattern, ::testing::ValuesIn(kBadPatterns), test::CaseName());
+
+TEST(QuillPattern, AnEmptyMatchIsNoTrouble) {
+  const TempDir work;
+  writeLibrary(work / "lib.qfl", {function("Calc", "c")});
+  const RunResult none = runQuill({"ls", "lib.qfl", "^nothing$"}, {.cwd = work.path()});
   EXPECT_EQ(none.exitStatus, 0) << none.describe();
   EXPECT_EQ(none.out, "");
 }
@@ -163,35 +198,44 @@ std::vector<BrokenLibrary> brokenLibraries() {
   };
 }
 
-class QuillBrokenLibrary : public ::testing::TestWithParam<BrokenLibrary> {};
+// Each command that opens the library, with its arguments.
+const std::vector<std::string> kLibraryCommands[] = {
+    {"ls", "broken.qfl"},   {"ls", "--json", "broken.qfl"}, {"cat", "broken.qfl", "Calc"},
+    {"dump", "broken.qfl"}, {"diff", "broken.qfl", "out"},  {"check", "broken.qfl"},
+};
+
+using BrokenLibraryCommand = std::tuple<BrokenLibrary, std::vector<std::string>>;
+
+class QuillBrokenLibrary : public ::testing::TestWithParam<BrokenLibraryCommand> {};
 
 // Every command refuses the library with the message quillsep's report
 // gives (its second line), as quill's own line.
 TEST_P(QuillBrokenLibrary, IsRefusedWithQuillsepsWordsAndExitStatus2) {
+  const auto& [library, args] = GetParam();
   const TempDir work;
-  GetParam().make(work / "broken.qfl");
+  library.make(work / "broken.qfl");
   const RunOptions options{.cwd = work.path()};
   const RunResult quillsep = runQuillsep({"broken.qfl", "out"}, options);
   ASSERT_EQ(quillsep.exitStatus, 1) << quillsep.describe();
   const std::vector<std::string> report = outputLines(quillsep.err);
   ASSERT_GE(report.size(), 2u) << quillsep.describe();
-  const std::string expected = withLineBreaks("quill: " + report[1] + "\n");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", "broken.qfl"},
-                                               {"ls", "--json", "broken.qfl"},
-                                               {"cat", "broken.qfl", "Calc"},
-                                               {"dump", "broken.qfl"},
-                                               {"diff", "broken.qfl", "out"},
-                                               {"check", "broken.qfl"}}) {
-    const RunResult run = runQuill(args, options);
-    EXPECT_EQ(run.exitStatus, 2) << run.describe();
-    EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_EQ(run.err, expected) << args[0];
-  }
+  const RunResult run = runQuill(args, options);
+  EXPECT_EQ(run.exitStatus, 2) << run.describe();
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, withLineBreaks("quill: " + report[1] + "\n"));
   EXPECT_FALSE(pathExists(work / "out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, QuillBrokenLibrary, ::testing::ValuesIn(brokenLibraries()),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Libraries, QuillBrokenLibrary,
+                         ::testing::Combine(::testing::ValuesIn(brokenLibraries()),
+                                            ::testing::ValuesIn(kLibraryCommands)),
+                         [](const ::testing::TestParamInfo<BrokenLibraryCommand>& info) {
+                           const std::vector<std::string>& args = std::get<1>(info.param);
+                           std::string command = args[0];
+                           if (args[1] == "--json") command += " json";
+                           return test::caseName(std::string(std::get<0>(info.param).what) + " " + command,
+                                                 info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::e2e

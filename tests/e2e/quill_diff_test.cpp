@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/library_file.h"
 #include "tests/e2e/quill_support.h"
@@ -175,27 +178,53 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     test::CaseName());
 
-// Right after an extraction with "d" nothing differs, and after one
-// without it nothing differs from --flat, while the other form differs.
-TEST(QuillDiff, AgreesWithAFreshExtractionInEitherLayout) {
-  const TempDir work;
+// The library extracted with "d" into tree/ and without it into flat/.
+void extractBothLayouts(const TempDir& work) {
   writeLibrary(work / "lib.qfl", treeRows());
   const RunOptions options{.cwd = work.path()};
   ASSERT_EQ(runQuillsep({"lib.qfl", "tree", "*", "/d"}, options).exitStatus, 0);
   ASSERT_EQ(runQuillsep({"lib.qfl", "flat"}, options).exitStatus, 0);
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"diff", "lib.qfl", "tree"}, 0},           {{"diff", "--dates", "lib.qfl", "tree"}, 0},
-      {{"diff", "--flat", "lib.qfl", "flat"}, 0}, {{"diff", "--flat", "--dates", "lib.qfl", "flat"}, 0},
-      {{"diff", "lib.qfl", "flat"}, 1},           {{"diff", "--flat", "lib.qfl", "tree"}, 1},
-  };
-  for (const auto& c : cases) {
-    const RunResult run = runQuill(c.args, options);
-    EXPECT_EQ(run.exitStatus, c.status) << run.describe();
-  }
-  EXPECT_EQ(runQuill({"diff", "--flat", "lib.qfl", "tree"}, options).out,
+}
+
+struct FreshCase {
+  std::vector<std::string> args;
+  int status;
+};
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+void PrintTo(const FreshCase& c, std::ostream* os) { *os << joined(c.args); }
+
+const FreshCase kFreshCases[] = {
+    {{"diff", "lib.qfl", "tree"}, 0},           {{"diff", "--dates", "lib.qfl", "tree"}, 0},
+    {{"diff", "--flat", "lib.qfl", "flat"}, 0}, {{"diff", "--flat", "--dates", "lib.qfl", "flat"}, 0},
+    {{"diff", "lib.qfl", "flat"}, 1},           {{"diff", "--flat", "lib.qfl", "tree"}, 1},
+};
+
+// Right after an extraction with "d" nothing differs, and after one
+// without it nothing differs from --flat, while the other form differs.
+class FreshExtraction : public ::testing::TestWithParam<FreshCase> {};
+
+TEST_P(FreshExtraction, AgreesInEitherLayout) {
+  const TempDir work;
+  ASSERT_NO_FATAL_FAILURE(extractBothLayouts(work));
+  const RunResult run = runQuill(GetParam().args, {.cwd = work.path()});
+  EXPECT_EQ(run.exitStatus, GetParam().status) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(QuillDiff, FreshExtraction, ::testing::ValuesIn(kFreshCases),
+                         [](const ::testing::TestParamInfo<FreshCase>& info) {
+                           return test::caseName(joined(info.param.args), info.index);
+                         });
+
+TEST(QuillDiff, TheFlatFormAgainstATreeDiffersInEveryPath) {
+  const TempDir work;
+  ASSERT_NO_FATAL_FAILURE(extractBothLayouts(work));
+  EXPECT_EQ(runQuill({"diff", "--flat", "lib.qfl", "tree"}, {.cwd = work.path()}).out,
             targetForm("D\tCalc.qef\nA\tMath/Calc.qef\nA\tMath/Trig/Sine.qef\nD\tSine.qef\n"));
 }
 

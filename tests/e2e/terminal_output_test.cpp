@@ -62,27 +62,29 @@ ScreenRun runOn(StdoutMode mode, const Prepare& prepare, const std::string& prog
   return screen;
 }
 
-class TerminalOutput : public ::testing::Test {
+// Each test runs once with standard output on a terminal and once on a
+// pipe: the same run, shown escaped or raw.
+class TerminalOutput : public ::testing::TestWithParam<StdoutMode> {
  protected:
   void SetUp() override {
     QUILL_ONLY_ON(System::kLinux, "pseudo-terminals, and control bytes in file names");
-    if (!terminalUnavailable().empty()) GTEST_SKIP() << terminalUnavailable();
+    if (onTerminal() && !terminalUnavailable().empty()) GTEST_SKIP() << terminalUnavailable();
   }
 
-  // The output of the same run on a terminal and on a pipe.
-  void expectScreens(const Prepare& prepare, const std::string& program, const std::vector<std::string>& args,
-                     const std::string& answers, const std::string& onTerminal, const std::string& onPipe) {
-    for (const StdoutMode mode : {StdoutMode::kTerminal, StdoutMode::kCapture}) {
-      const bool terminal = mode == StdoutMode::kTerminal;
-      SCOPED_TRACE(terminal ? "standard output on a terminal" : "standard output on a pipe");
-      last_ = runOn(mode, prepare, program, args, answers);
-      EXPECT_EQ(last_.run.exitStatus, 0) << last_.run.describe();
-      EXPECT_EQ(last_.run.out, terminal ? onTerminal : onPipe);
-      EXPECT_EQ(last_.run.err, "");
-    }
+  static bool onTerminal() { return GetParam() == StdoutMode::kTerminal; }
+
+  // Runs the program, expecting `shownOnTerminal` or `shownOnPipe` on
+  // standard output as the case has it.
+  void expectScreen(const Prepare& prepare, const std::string& program, const std::vector<std::string>& args,
+                    const std::string& answers, const std::string& shownOnTerminal,
+                    const std::string& shownOnPipe) {
+    last_ = runOn(GetParam(), prepare, program, args, answers);
+    EXPECT_EQ(last_.run.exitStatus, 0) << last_.run.describe();
+    EXPECT_EQ(last_.run.out, onTerminal() ? shownOnTerminal : shownOnPipe);
+    EXPECT_EQ(last_.run.err, "");
   }
 
-  ScreenRun last_;  // the pipe run, once expectScreens is done
+  ScreenRun last_;  // the run, once expectScreen is done
 };
 
 std::string joined(const std::function<std::string(const ShownName&)>& line) {
@@ -91,15 +93,15 @@ std::string joined(const std::function<std::string(const ShownName&)>& line) {
   return text;
 }
 
-TEST_F(TerminalOutput, ProgressLinesShowHostileNamesEscaped) {
+TEST_P(TerminalOutput, ProgressLinesShowHostileNamesEscaped) {
   const Prepare prepare = [](const TempDir& dir) {
     std::vector<FunctionRow> rows;
     for (const ShownName& name : kHostileNames) rows.push_back(function(name.raw, name.what));
     writeLibrary(dir / "lib.qfl", rows);
   };
-  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out"}, "",
-                joined([](const ShownName& n) { return extracted("out/" + n.shown + ".qef"); }),
-                joined([](const ShownName& n) { return extracted("out/" + n.raw + ".qef"); }));
+  expectScreen(prepare, quillsepPath(), {"lib.qfl", "out"}, "",
+               joined([](const ShownName& n) { return extracted("out/" + n.shown + ".qef"); }),
+               joined([](const ShownName& n) { return extracted("out/" + n.raw + ".qef"); }));
   for (const ShownName& name : kHostileNames) {
     SCOPED_TRACE(name.what);
     ASSERT_TRUE(pathExists(*last_.dir / ("out/" + name.raw + ".qef")));
@@ -107,7 +109,7 @@ TEST_F(TerminalOutput, ProgressLinesShowHostileNamesEscaped) {
   }
 }
 
-TEST_F(TerminalOutput, OverwriteQuestionShowsTheNameEscaped) {
+TEST_P(TerminalOutput, OverwriteQuestionShowsTheNameEscaped) {
   // Every file exists; the answers go in through the pipe on standard
   // input: the first is left, the rest overwritten.
   const Prepare prepare = [](const TempDir& dir) {
@@ -130,26 +132,26 @@ TEST_F(TerminalOutput, OverwriteQuestionShowsTheNameEscaped) {
     }
     return text;
   };
-  expectScreens(prepare, quillsepPath(), {"lib.qfl", "out"}, answers, screen(&ShownName::shown),
-                screen(&ShownName::raw));
+  expectScreen(prepare, quillsepPath(), {"lib.qfl", "out"}, answers, screen(&ShownName::shown),
+               screen(&ShownName::raw));
   EXPECT_EQ(readFileBytes(*last_.dir / ("out/" + kHostileNames.front().raw + ".qef")), "old");
   EXPECT_EQ(readFileBytes(*last_.dir / ("out/" + kHostileNames.back().raw + ".qef")), "new");
 }
 
-TEST_F(TerminalOutput, FailureDialoguesShowThePathEscaped) {
+TEST_P(TerminalOutput, FailureDialoguesShowThePathEscaped) {
   // A group that leaves PathName is refused; a name the file system refuses
   // (too long) cannot be written. Both are answered "Y" to go on.
   const std::string longName = "\x1b[2K" + std::string(300, 'x');
   const Prepare prepare = [&](const TempDir& dir) {
     writeLibrary(dir / "lib.qfl", {function("A", "a", "\x1b[1A;..;.."), function(longName, "b")});
   };
-  expectScreens(
+  expectScreen(
       prepare, quillsepPath(), {"lib.qfl", "out", "*", "/d"}, "Y\nY\n",
       dirFailure("out/\\033[1A/../../") + writeFailure("out/\\033[2K" + std::string(300, 'x') + ".qef"),
       dirFailure("out/\x1b[1A/../../") + writeFailure("out/" + longName + ".qef"));
 }
 
-TEST_F(TerminalOutput, QuillpackShowsHostileFileNamesEscaped) {
+TEST_P(TerminalOutput, QuillpackShowsHostileFileNamesEscaped) {
   // In byte order of the paths: ESC (0x1B) before "G" before "a". A
   // backslash is an ordinary character in a file name and is shown doubled.
   const Prepare prepare = [](const TempDir& dir) {
@@ -158,18 +160,25 @@ TEST_F(TerminalOutput, QuillpackShowsHostileFileNamesEscaped) {
     writeFileBytes(dir / "src/G\r/c.qef", "c");
     writeFileBytes(dir / "src/a\\b.qef", "ab");
   };
-  expectScreens(prepare, quillpackPath(), {"lib.qfl", "src"}, "",
-                "Pack function: src/\\033]0;t\\007.qef\n"
-                "Pack function: src/G\\015/c.qef\n"
-                "Pack function: src/a\\\\b.qef\n",
-                "Pack function: src/\x1b]0;t\x07.qef\n"
-                "Pack function: src/G\r/c.qef\n"
-                "Pack function: src/a\\b.qef\n");
+  expectScreen(prepare, quillpackPath(), {"lib.qfl", "src"}, "",
+               "Pack function: src/\\033]0;t\\007.qef\n"
+               "Pack function: src/G\\015/c.qef\n"
+               "Pack function: src/a\\\\b.qef\n",
+               "Pack function: src/\x1b]0;t\x07.qef\n"
+               "Pack function: src/G\r/c.qef\n"
+               "Pack function: src/a\\b.qef\n");
   const std::vector<StoredFunction> packed = readLibrary(*last_.dir / "lib.qfl");
   ASSERT_EQ(packed.size(), 3u);
   EXPECT_EQ(packed[0].name, "\x1b]0;t\x07");
   EXPECT_EQ(packed[1].groupPath, "G\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, TerminalOutput,
+                         ::testing::Values(StdoutMode::kTerminal, StdoutMode::kCapture),
+                         [](const ::testing::TestParamInfo<StdoutMode>& info) {
+                           return std::string(info.param == StdoutMode::kTerminal ? "OnATerminal"
+                                                                                  : "OnAPipe");
+                         });
 
 }  // namespace
 }  // namespace quill::e2e
