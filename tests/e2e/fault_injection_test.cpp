@@ -291,44 +291,50 @@ RunResult runWithClosed(int fd, const std::vector<std::string>& args, RunOptions
   return runProcess("/bin/sh", full, options);
 }
 
-TEST(ClosedConsole, StandardOutputClosedAltogether) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    int exitStatus;
-    bool report;
-    std::vector<std::string> tree;  // below the working directory
-  };
-  const std::vector<Case> cases = {
-      {"the usage text", {}, 1, true, {"lib.qfl"}},
-      // Fully buffered, as for any output that is no terminal: the loss
-      // shows at the final flush, after both files were written.
-      {"progress lines", {"lib.qfl", "out"}, 1, true, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
-      {"a run that prints nothing", {"lib.qfl", "out", "^nomatch$"}, 0, false, {"lib.qfl"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
-    RunResult run = runWithClosed(1, c.args, {.cwd = dir.path()});
-    EXPECT_EQ(run.termSignal, 0) << run.describe();
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
-    if (c.report) {
-      EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
-    } else {
-      EXPECT_EQ(run.err, "");
-    }
-    // Output buffered until the end reaches no file: descriptor 1 was not
-    // handed to a ".qef" file the run opened.
-    TreeSnapshot tree = snapshotTree(dir.path());
-    EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
-    for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
-      if (tree.count(path) != 0) {
-        EXPECT_EQ(tree[path].bytes, bytes) << path;
-      }
+struct ClosedOutputCase {
+  const char* what;
+  std::vector<std::string> args;
+  int exitStatus;
+  bool report;
+  std::vector<std::string> tree;  // below the working directory
+};
+QUILL_PRINTS_AS_ITS_WHAT(ClosedOutputCase)
+
+const ClosedOutputCase kClosedOutputCases[] = {
+    {"the usage text", {}, 1, true, {"lib.qfl"}},
+    // Fully buffered, as for any output that is no terminal: the loss shows
+    // at the final flush, after both files were written.
+    {"progress lines", {"lib.qfl", "out"}, 1, true, {"lib.qfl", "out/", "out/A.qef", "out/B.qef"}},
+    {"a run that prints nothing", {"lib.qfl", "out", "^nomatch$"}, 0, false, {"lib.qfl"}},
+};
+
+class StandardOutputClosed : public ::testing::TestWithParam<ClosedOutputCase> {};
+
+TEST_P(StandardOutputClosed, Altogether) {
+  const ClosedOutputCase& c = GetParam();
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("A", "a"), function("B", "b")});
+  RunResult run = runWithClosed(1, c.args, {.cwd = dir.path()});
+  EXPECT_EQ(run.termSignal, 0) << run.describe();
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.describe();
+  if (c.report) {
+    EXPECT_THAT(run.err, IsFailureReport("ConsoleError", ""));
+  } else {
+    EXPECT_EQ(run.err, "");
+  }
+  // Output buffered until the end reaches no file: descriptor 1 was not
+  // handed to a ".qef" file the run opened.
+  TreeSnapshot tree = snapshotTree(dir.path());
+  EXPECT_THAT(treePaths(tree), ElementsAreArray(c.tree));
+  for (const auto& [path, bytes] : {std::pair{"out/A.qef", "a"}, std::pair{"out/B.qef", "b"}}) {
+    if (tree.count(path) != 0) {
+      EXPECT_EQ(tree[path].bytes, bytes) << path;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClosedConsole, StandardOutputClosed, ::testing::ValuesIn(kClosedOutputCases),
+                         test::CaseName());
 
 TEST(ClosedConsole, StandardInputClosedFailsTheFirstQuestion) {
   TempDir dir;

@@ -203,35 +203,39 @@ TEST(ContinueDialogue, FailedStoredObjectReportsTheSourcePath) {
   EXPECT_FALSE(pathExists(dir / "out/B.qef"));
 }
 
-// Also when the file holds the new text already: it is opened for writing
-// before it is compared.
-TEST(ContinueDialogue, ReadOnlyFileAnsweredYesGivesWriteError) {
+// What the read-only file holds before the run; also when that is the new
+// text already, it is opened for writing before it is compared.
+class ReadOnlyPermission : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReadOnlyPermission, AnsweredYesGivesWriteError) {
   QUILL_ONLY_ON(System::kLinux, "permission bits as Linux has them, for user 65534 through setpriv");
   if (!nobodyRunUnavailable().empty()) GTEST_SKIP() << nobodyRunUnavailable();
-  const std::string& setpriv = setprivPath();
-  for (const std::string existing : {"old", "new A"}) {
-    SCOPED_TRACE("holding \"" + existing + "\"");
-    TempDir dir;
-    chmod(dir.path().c_str(), 0777);
-    writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B")});
-    chmod((dir / "lib.qfl").c_str(), 0644);
-    std::string out = dir.makeDir("out");
-    chmod(out.c_str(), 0777);
-    writeFileBytes(dir / "out/A.qef", existing);
-    setFileMtime(dir / "out/A.qef", 1000000000);
-    chmod((dir / "out/A.qef").c_str(), 0444);
+  const std::string& existing = GetParam();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  writeLibrary(dir / "lib.qfl", {function("A", "new A"), function("B", "new B")});
+  chmod((dir / "lib.qfl").c_str(), 0644);
+  std::string out = dir.makeDir("out");
+  chmod(out.c_str(), 0777);
+  writeFileBytes(dir / "out/A.qef", existing);
+  setFileMtime(dir / "out/A.qef", 1000000000);
+  chmod((dir / "out/A.qef").c_str(), 0444);
 
-    const std::string program = copyOfQuillsep(dir.makeDir("install"));
-    RunResult run = runProcess(setpriv, asNobody(program, {"lib.qfl", "out"}),
-                               {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
-    EXPECT_EQ(run.exitStatus, 0) << run.describe();
-    EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readFileBytes(dir / "out/A.qef"), existing);
-    EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec, 1000000000);
-    EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "new B");
-  }
+  const std::string program = copyOfQuillsep(dir.makeDir("install"));
+  RunResult run = runProcess(setprivPath(), asNobody(program, {"lib.qfl", "out"}),
+                             {.cwd = dir.path(), .stdinBytes = "Y\nY\n"});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, q('A') + writeFailure("out/A.qef") + x('B'));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readFileBytes(dir / "out/A.qef"), existing);
+  EXPECT_EQ(snapshotTree(dir / "out")["A.qef"].mtime.tv_sec, 1000000000);
+  EXPECT_EQ(readFileBytes(dir / "out/B.qef"), "new B");
 }
+
+INSTANTIATE_TEST_SUITE_P(ContinueDialogue, ReadOnlyPermission, ::testing::Values("old", "new A"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return "Holding" + test::caseName(info.param, info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::e2e

@@ -11,6 +11,7 @@
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
+#include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::e2e {
@@ -77,8 +78,11 @@ TEST(QuillDump, GivesTheSameBytesForTheSameRows) {
 }
 
 // The two lines of the man page make git diff and git log -p show a
-// library's change as the changed line of its function.
-TEST(QuillDump, MakesGitShowTheChangedLineOfALibrary) {
+// library's change as the changed line of its function. The parameter is
+// the git command that shows the change.
+class GitTextconv : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(GitTextconv, ShowsTheChangedLineOfALibrary) {
   QUILL_ONLY_ON(System::kLinux, "git runs quill as its textconv");
   const TempDir work;
   const std::string repo = work / "repo";
@@ -98,16 +102,19 @@ TEST(QuillDump, MakesGitShowTheChangedLineOfALibrary) {
                {function("Calc", "a = 1\nb = 9\nc = 3\n", "Math"), function("Main", "run\n")});
   ASSERT_EQ(git({"commit", "-q", "-a", "-m", "second"}).exitStatus, 0);
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"diff", "HEAD~1", "HEAD"}, std::vector<std::string>{"log", "-p", "-1"}}) {
-    const RunResult shown = git(args);
-    ASSERT_EQ(shown.exitStatus, 0) << shown.describe();
-    EXPECT_THAT(shown.out, HasSubstr("\n-b = 2\n+b = 9\n")) << args[0];
-    EXPECT_THAT(shown.out, HasSubstr(" === 1 \"Math\" \"Calc\" \"2021-03-04 09:15:50\" 18 text\n"))
-        << args[0];
-    EXPECT_THAT(shown.out, ::testing::Not(HasSubstr("Binary files"))) << args[0];
-  }
+  const RunResult shown = git(GetParam());
+  ASSERT_EQ(shown.exitStatus, 0) << shown.describe();
+  EXPECT_THAT(shown.out, HasSubstr("\n-b = 2\n+b = 9\n"));
+  EXPECT_THAT(shown.out, HasSubstr(" === 1 \"Math\" \"Calc\" \"2021-03-04 09:15:50\" 18 text\n"));
+  EXPECT_THAT(shown.out, ::testing::Not(HasSubstr("Binary files")));
 }
+
+INSTANTIATE_TEST_SUITE_P(QuillDump, GitTextconv,
+                         ::testing::Values(std::vector<std::string>{"diff", "HEAD~1", "HEAD"},
+                                           std::vector<std::string>{"log", "-p", "-1"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return test::caseName("git " + info.param[0], info.index);
+                         });
 
 }  // namespace
 }  // namespace quill::e2e

@@ -48,10 +48,22 @@ TEST(QuillLs, ThePatternSelectsAsQuillsepsFilterDoes) {
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.out, withLineBreaks("1\t2021-03-04 09:15:50\t6\tMath\tCalc\n"
                                     "2\t2021-03-04T09:15:51.700\t4\tMath;Trig\tSine\n"));
-  for (const char* all : {"*", ""})
-    EXPECT_EQ(runQuill({"ls", "lib.qfl", all}, {.cwd = work.path()}).out,
-              runQuill({"ls", "lib.qfl"}, {.cwd = work.path()}).out);
 }
+
+// The patterns that select every function, as quillsep takes them.
+class QuillLsEverything : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(QuillLsEverything, IsListedForAPatternThatSelectsAll) {
+  const TempDir work;
+  writeLibrary(work / "lib.qfl", sampleRows());
+  EXPECT_EQ(runQuill({"ls", "lib.qfl", GetParam()}, {.cwd = work.path()}).out,
+            runQuill({"ls", "lib.qfl"}, {.cwd = work.path()}).out);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuillLs, QuillLsEverything, ::testing::Values("*", ""),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return std::string(info.param.empty() ? "AnEmptyPattern" : "AStar");
+                         });
 
 // Control characters in names reach a terminal escaped, as quillsep's
 // progress lines do, and a pipe as they are.

@@ -289,7 +289,10 @@ pid_t startQuill(const std::vector<std::string>& args) {
   return pid;
 }
 
-TEST_F(Sync, AKilledRunLeavesEveryFileOldOrNewWholeAndTheRecordWhole) {
+// The moment of the kill, in milliseconds after the start.
+class KilledSync : public Sync, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledSync, LeavesEveryFileOldOrNewWholeAndTheRecordWhole) {
   constexpr int kFunctions = 400;
   const auto rows = [](const std::string& version) {
     std::vector<FunctionRow> result;
@@ -300,32 +303,33 @@ TEST_F(Sync, AKilledRunLeavesEveryFileOldOrNewWholeAndTheRecordWhole) {
     }
     return result;
   };
-  for (const int delayMs : {5, 20, 40, 80, 160}) {
-    SCOPED_TRACE(delayMs);
-    std::filesystem::remove_all(dir());
-    writeLibrary(library(), rows("old"));
-    ASSERT_EQ(sync().exitStatus, 0);
-    const std::string oldRecord = readFileBytes(file(".quill-sync"));
-    writeLibrary(library(), rows("new"));
+  writeLibrary(library(), rows("old"));
+  ASSERT_EQ(sync().exitStatus, 0);
+  const std::string oldRecord = readFileBytes(file(".quill-sync"));
+  writeLibrary(library(), rows("new"));
 
-    const pid_t pid = startQuill({"sync", library(), dir()});
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+  const pid_t pid = startQuill({"sync", library(), dir()});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 
-    for (const auto& [path, bytes] : treeFiles(dir())) {
-      if (path == ".quill-sync" || !path.ends_with(".qef")) continue;
-      EXPECT_TRUE(bytes.ends_with("old") || bytes.ends_with("new")) << path;
-      EXPECT_TRUE(bytes.size() == 2003 + std::stoul(path.substr(path.find('F') + 1))) << path;
-    }
-    const std::string record = readFileBytes(file(".quill-sync"));
-    RunResult finish = sync({"-q"});
-    EXPECT_EQ(finish.exitStatus, 0) << finish.describe();
-    const std::string newRecord = readFileBytes(file(".quill-sync"));
-    EXPECT_TRUE(record == oldRecord || record == newRecord) << "the record is whole";
+  for (const auto& [path, bytes] : treeFiles(dir())) {
+    if (path == ".quill-sync" || !path.ends_with(".qef")) continue;
+    EXPECT_TRUE(bytes.ends_with("old") || bytes.ends_with("new")) << path;
+    EXPECT_TRUE(bytes.size() == 2003 + std::stoul(path.substr(path.find('F') + 1))) << path;
   }
+  const std::string record = readFileBytes(file(".quill-sync"));
+  RunResult finish = sync({"-q"});
+  EXPECT_EQ(finish.exitStatus, 0) << finish.describe();
+  const std::string newRecord = readFileBytes(file(".quill-sync"));
+  EXPECT_TRUE(record == oldRecord || record == newRecord) << "the record is whole";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sync, KilledSync, ::testing::Values(5, 20, 40, 80, 160),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "After" + std::to_string(info.param) + "Milliseconds";
+                         });
 
 }  // namespace
 }  // namespace quill::e2e

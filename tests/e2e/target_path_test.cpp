@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -117,45 +118,51 @@ INSTANTIATE_TEST_SUITE_P(TargetPath, Composition, ::testing::ValuesIn(kCompositi
                                info.index);
                          });
 
-TEST(TargetPath, EveryReservedCharacterOfAGroupBecomesItsLookAlike) {
+struct LookAlike {
+  const char* what;
+  std::string character;
+  std::string substitute;  // UTF-8, the C locale's code page here
+};
+QUILL_PRINTS_AS_ITS_WHAT(LookAlike)
+
+const LookAlike kLookAlikes[] = {
+    {"solidus", "/", "\uFF0F"},        {"vertical line", "|", "\uFF5C"}, {"greater-than sign", ">", "\u3009"},
+    {"less-than sign", "<", "\u3008"}, {"colon", ":", "\uFF1A"},         {"plus sign", "+", "\uFF0B"},
+    {"asterisk", "*", "\uFF0A"},       {"question mark", "?", "\uFF1F"}, {"quotation mark", "\"", "\u201C"},
+    {"equals sign", "=", "\uFF1D"},    {"comma", ",", "\uFF0C"},
+};
+
+class ReservedCharacter : public ::testing::TestWithParam<LookAlike> {};
+
+TEST_P(ReservedCharacter, OfAGroupBecomesItsLookAlike) {
   QUILL_ONLY_ON(kLinuxLookAlikesInCLocale);
-  struct Row {
-    std::string character;
-    std::string substitute;  // UTF-8, the C locale's code page here
-  };
-  const std::vector<Row> rows = {
-      {"/", "\uFF0F"}, {"|", "\uFF5C"}, {">", "\u3009"},  {"<", "\u3008"}, {":", "\uFF1A"}, {"+", "\uFF0B"},
-      {"*", "\uFF0A"}, {"?", "\uFF1F"}, {"\"", "\u201C"}, {"=", "\uFF1D"}, {",", "\uFF0C"},
-  };
+  const LookAlike& c = GetParam();
   TempDir dir;
-  std::vector<FunctionRow> library;
-  std::string expectedOut;
-  std::vector<std::string> expectedFiles;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    std::string name = 'F' + std::to_string(i);
-    library.push_back(function(name, "s", "a" + rows[i].character + "b;" + rows[i].character));
-    std::string path = "a" + rows[i].substitute + "b/" + rows[i].substitute + "/" + name + ".qef";
-    expectedOut += extracted("out/" + path);
-    expectedFiles.push_back(path);
-  }
-  // All eleven in one group, in reverse table order: still one level.
+  writeLibrary(dir / "lib.qfl", {function("F", "s", "a" + c.character + "b;" + c.character)});
+  const std::string path = "a" + c.substitute + "b/" + c.substitute + "/F.qef";
+  RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.out, extracted("out/" + path));
+  EXPECT_TRUE(pathExists(dir / ("out/" + path))) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetPath, ReservedCharacter, ::testing::ValuesIn(kLookAlikes), test::CaseName());
+
+// All eleven in one group, in reverse table order: still one level.
+TEST(TargetPath, EveryReservedCharacterInOneGroupIsOneLevel) {
+  QUILL_ONLY_ON(kLinuxLookAlikesInCLocale);
   std::string allCharacters;
   std::string allSubstitutes;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+  for (auto it = std::rbegin(kLookAlikes); it != std::rend(kLookAlikes); ++it) {
     allCharacters += it->character;
     allSubstitutes += it->substitute;
   }
-  library.push_back(function("All", "s", allCharacters));
-  expectedOut += extracted("out/" + allSubstitutes + "/All.qef");
-  expectedFiles.push_back(allSubstitutes + "/All.qef");
-  writeLibrary(dir / "lib.qfl", library);
-
+  TempDir dir;
+  writeLibrary(dir / "lib.qfl", {function("All", "s", allCharacters)});
   RunResult run = runQuillsep({"lib.qfl", "out", "*", "/d"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
-  EXPECT_EQ(run.out, expectedOut);
-  for (const std::string& path : expectedFiles) {
-    EXPECT_TRUE(pathExists(dir / ("out/" + path))) << path;
-  }
+  EXPECT_EQ(run.out, extracted("out/" + allSubstitutes + "/All.qef"));
+  EXPECT_TRUE(pathExists(dir / ("out/" + allSubstitutes + "/All.qef")));
 }
 
 struct RefusalCase {

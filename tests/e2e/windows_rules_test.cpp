@@ -102,9 +102,9 @@ RunResult runAsOwnerOfTheFile(const TempDir& dir, std::vector<std::string> args)
 
 // What the file holds before the run; also when that is the new text
 // already, it is opened for writing before it is compared.
-class ReadOnlyFile : public ::testing::TestWithParam<std::string> {};
+class ReadOnlyAttribute : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ReadOnlyFile, AnsweredYesIsAWriteError) {
+TEST_P(ReadOnlyAttribute, AnsweredYesIsAWriteError) {
   QUILL_ONLY_ON(System::kWindows, "the read-only attribute");
   if (::geteuid() == 0 && setprivPath().empty())
     GTEST_SKIP() << "setpriv is missing: no ordinary user to run as";
@@ -128,7 +128,7 @@ TEST_P(ReadOnlyFile, AnsweredYesIsAWriteError) {
   EXPECT_EQ(readFileBytes(dir / "out/Calc.qef"), existing);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsRules, ReadOnlyFile, ::testing::Values("old", "new"),
+INSTANTIATE_TEST_SUITE_P(WindowsRules, ReadOnlyAttribute, ::testing::Values("old", "new"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            return "Holding" + test::caseName(info.param, info.index);
                          });
