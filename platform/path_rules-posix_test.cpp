@@ -34,6 +34,12 @@ TEST(PathRules, JoinsWithOneSeparator) {
   EXPECT_EQ(joinPath("out\\", "a.qef"), "out\\/a.qef");
 }
 
+// A case's name: its PathName and path.
+template <typename Case>
+std::string pathCaseName(const ::testing::TestParamInfo<Case>& info) {
+  return test::caseName(std::string(info.param.pathName) + " " + info.param.path, info.index);
+}
+
 struct ContainmentCase {
   const char* pathName;
   const char* path;
@@ -60,10 +66,7 @@ TEST_P(Containment, ComparesLevelByLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Containment, ::testing::ValuesIn(kContainmentCases),
-                         [](const ::testing::TestParamInfo<ContainmentCase>& info) {
-                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
-                                                 info.index);
-                         });
+                         pathCaseName<ContainmentCase>);
 
 // The relative path is what the file system holds: levels resolved, one
 // "/" between them; a path outside gives nothing.
@@ -96,10 +99,7 @@ TEST_P(RelativeBelow, ResolvesAsTheContainmentDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RelativeBelow, ::testing::ValuesIn(kRelativeCases),
-                         [](const ::testing::TestParamInfo<RelativeCase>& info) {
-                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
-                                                 info.index);
-                         });
+                         pathCaseName<RelativeCase>);
 
 TEST(PosixPathRules, OnlyTheSamePathNamesTheSameFile) {
   EXPECT_EQ(samePathKey("Tools/Calc.qef"), "Tools/Calc.qef");

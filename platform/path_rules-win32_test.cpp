@@ -41,6 +41,12 @@ TEST(PathRules, JoinsWithOneSeparator) {
   }
 }
 
+// A case's name: its PathName and path.
+template <typename Case>
+std::string pathCaseName(const ::testing::TestParamInfo<Case>& info) {
+  return test::caseName(std::string(info.param.pathName) + " " + info.param.path, info.index);
+}
+
 struct ContainmentCase {
   const char* pathName;
   const char* path;
@@ -76,10 +82,7 @@ TEST_P(Containment, ResolvesAsTheSystemDoesAndIgnoresCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Containment, ::testing::ValuesIn(kContainmentCases),
-                         [](const ::testing::TestParamInfo<ContainmentCase>& info) {
-                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
-                                                 info.index);
-                         });
+                         pathCaseName<ContainmentCase>);
 
 struct RelativeCase {
   const char* pathName;
@@ -111,10 +114,7 @@ TEST_P(RelativeBelow, ResolvesAsTheContainmentDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RelativeBelow, ::testing::ValuesIn(kRelativeCases),
-                         [](const ::testing::TestParamInfo<RelativeCase>& info) {
-                           return test::caseName(std::string(info.param.pathName) + " " + info.param.path,
-                                                 info.index);
-                         });
+                         pathCaseName<RelativeCase>);
 
 TEST(WindowsPathRules, PathsThatNameOneFileShareAKey) {
   EXPECT_EQ(samePathKey("Tools/Calc.qef"), samePathKey("TOOLS/calc.QEF"));
