@@ -1,27 +1,23 @@
 // `quill sync` end to end: the lines and the summary, a tree left exactly
 // as it was when nothing differs, every case of the record, --prune, and
 // interruptions that leave every file old or new whole.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "tests/e2e/library_file.h"
+#include "tests/e2e/process_runner.h"
 #include "tests/e2e/quill_support.h"
 #include "tests/e2e/sync_tree.h"
 #include "tests/e2e/target_platform.h"
 #include "tests/e2e/tree_snapshot.h"
 #include "tests/support/case_table.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace quill::e2e {
 namespace {
@@ -275,18 +271,12 @@ TEST_F(Sync, OnWindowsNamesThatDifferInCaseOrTrailingDotsAreOnePath) {
 
 // --- interruptions ---------------------------------------------------------
 
-pid_t startQuill(const std::vector<std::string>& args) {
-  std::vector<std::string> command = launchCommand(quillPath(), args);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+// A sync started in the background, its output thrown away.
+std::unique_ptr<test::ChildProcess> startQuill(const std::vector<std::string>& args) {
+  RunOptions options;
+  options.stdoutMode = StdoutMode::kPath;
+  options.stdoutPath = "/dev/null";
+  return startTargetProgram(quillPath(), args, options);
 }
 
 // The moment of the kill, in milliseconds after the start.
@@ -308,11 +298,10 @@ TEST_P(KilledSync, LeavesEveryFileOldOrNewWholeAndTheRecordWhole) {
   const std::string oldRecord = readFileBytes(file(".quill-sync"));
   writeLibrary(library(), rows("new"));
 
-  const pid_t pid = startQuill({"sync", library(), dir()});
-  ASSERT_GT(pid, 0);
+  const auto child = startQuill({"sync", library(), dir()});
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  child->kill(SIGKILL);
+  child->wait(deadlineIn(std::chrono::seconds(60)));
 
   for (const auto& [path, bytes] : treeFiles(dir())) {
     if (path == ".quill-sync" || !path.ends_with(".qef")) continue;
