@@ -349,15 +349,23 @@ bool WriteAhead::stopAndTakeBack(int first) {
 }
 
 bool WriteAhead::madeAheadAfter(int index, const std::string& path) {
+  // Mostly nothing stands there, which one look settles: a helper that is
+  // making the name now could as well make it just after the look. Only
+  // what does stand there may be a helper's that is not recorded yet.
+  const std::optional<platform::FileIdentity> id = platform::identityOf(path);
+  if (!id) return false;
   if (running_) awaitMaking(true);
-  return madeAheadFor(index, path);
+  return madeAheadAs(index, *id);
 }
 
 bool WriteAhead::madeAheadFor(int index, const std::string& path) {
   const std::optional<platform::FileIdentity> id = platform::identityOf(path);
-  if (!id) return false;
+  return id && madeAheadAs(index, *id);
+}
+
+bool WriteAhead::madeAheadAs(int index, const platform::FileIdentity& id) {
   const std::lock_guard<std::mutex> lock(madeMutex_);
-  const auto it = madeAhead_.find(*id);
+  const auto it = madeAhead_.find(id);
   return it != madeAhead_.end() && it->second.owner > index;
 }
 

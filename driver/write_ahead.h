@@ -114,6 +114,7 @@ class WriteAhead {
                      const std::string& path);
   // Whether what stands at the path was made for an entry after `index`.
   bool madeAheadFor(int index, const std::string& path);
+  bool madeAheadAs(int index, const platform::FileIdentity& id);
   // Whether a level of the directory was made for an entry after `index`
   // under another name; levels made for one under the same name are added
   // to `adopted`.
