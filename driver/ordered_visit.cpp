@@ -27,9 +27,8 @@ bool visitOne(ExtractionRun& run, WriteAhead& ahead, int index) {
       return true;
     case Outcome::kWritten:
       ahead.keep(index);
-      // The ".stm" file goes where nothing of a later entry may stand.
-      if (run.settings.createStmFile && ahead.madeAheadAfter(index, result.target.path + ".stm"))
-        ahead.stopAndTakeBack(index + 1);
+      // Nothing made ahead stands where the ".stm" file goes: the helpers
+      // make no directory under a name that may be read as one.
       return finishWrittenEntry(run, index, result.target.path);
     case Outcome::kFound:
       ahead.keep(index);

@@ -7,6 +7,7 @@
 #include "file_dates/stamp_file_time.h"
 #include "funclib/func_library.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/tree_files.h"
 
 namespace quill {
@@ -40,6 +41,20 @@ class MakingWindow {
  private:
   std::atomic<unsigned>& counter_;
 };
+
+// Whether the system may read the level's last name as that of a
+// stored-object file ("<name>.qef.stm"): it ends in ".stm" in any case,
+// also before dots and spaces that Windows drops. Names that differ only
+// in case are one on Windows and on some file systems elsewhere.
+bool mayNameStoredObject(const std::string& level) {
+  std::string key = platform::samePathKey(level);
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  constexpr std::string_view kSuffix = ".stm";
+  if (key.size() < kSuffix.size()) return false;
+  const std::string_view end = std::string_view(key).substr(key.size() - kSuffix.size());
+  return std::equal(end.begin(), end.end(), kSuffix.begin(),
+                    [](char a, char b) { return a == b || (a >= 'A' && a <= 'Z' && a - 'A' + 'a' == b); });
+}
 
 }  // namespace
 
@@ -165,6 +180,7 @@ bool WriteAhead::readyDirectory(int helper, int index, Helper& state, const std:
                                 std::vector<platform::FileIdentity>& made,
                                 std::vector<platform::FileIdentity>& adopted) {
   if (state.directories.knows(dir)) return true;
+  if (settings_.createStmFile && wouldMakeStoredObjectName(dir)) return false;
   {
     const MakingWindow window(making_[static_cast<size_t>(helper)].directories);
     // Once stopping, nothing new is made (takeBackAfterFault counts on it).
@@ -181,6 +197,13 @@ bool WriteAhead::readyDirectory(int helper, int index, Helper& state, const std:
   // A directory this helper has not met before may be one made for a later
   // entry: then it is this entry's under the same name, or it clashes.
   return !levelsClash(index, dir, adopted);
+}
+
+bool WriteAhead::wouldMakeStoredObjectName(const std::string& dir) const {
+  for (const std::string& level : DirectoryMaker::levelsOf(dir)) {
+    if (mayNameStoredObject(level) && !platform::identityOf(level)) return true;
+  }
+  return false;
 }
 
 bool WriteAhead::writeMadeFile(platform::OutputFile& file, const FuncEntry& entry,

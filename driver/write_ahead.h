@@ -34,10 +34,12 @@ struct AheadResult {
     kWritten,   // its file was new: made, written, dated and closed
     kFound,     // something stood at its path, not made ahead for a later
                 // entry: the ordered visit settles it
-    kLeft,      // anything else: a refused path, a failure, or a name the
-                // entry needs that was made ahead for a later entry (its
-                // file's, or a directory under another name); nothing is
-                // left of it but directories it made, which stay recorded
+    kLeft,      // anything else: a refused path, a failure, a directory
+                // it would make under a stored-object name (see
+                // wouldMakeStoredObjectName), or a name the entry needs
+                // that was made ahead for a later entry (its file's, or a
+                // directory under another name); nothing is left of it but
+                // directories it made, which stay recorded
   };
   Outcome outcome = Outcome::kLeft;
   TargetPath target{};  // for kWritten and kFound
@@ -108,6 +110,12 @@ class WriteAhead {
   bool readyDirectory(int helper, int index, Helper& state, const std::string& dir,
                       std::vector<platform::FileIdentity>& made,
                       std::vector<platform::FileIdentity>& adopted);
+  // With "o" the ordered visit exports each entry's ".stm" file after its
+  // ".qef" file, and nothing made ahead may stand where it goes: a file
+  // made ahead is a ".qef" file, but a directory may have any name. So a
+  // directory that would be made under a name that may be read as a
+  // ".stm" file's is left to the ordered visit; true for such a one.
+  bool wouldMakeStoredObjectName(const std::string& dir) const;
   // Writes and dates the file made new for the entry; on failure it is
   // removed again, for the ordered visit to meet the failure itself.
   bool writeMadeFile(platform::OutputFile& file, const FuncEntry& entry, const platform::FileIdentity& id,

@@ -188,6 +188,58 @@ TEST_F(WriteAheadTest, ADirectoryInTheWayLeavesTheEntryToTheOrderedVisit) {
   }
 }
 
+// With "o" a directory made ahead must never stand where an earlier
+// entry's ".stm" file goes: one that would get a name the system may read
+// as a ".stm" file's is left to the ordered visit; one that stood there
+// before the run is only used.
+struct StoredObjectNameCase {
+  const char* group;  // of entry 40; the others are in "G"
+  bool stm;           // "o"
+  bool madeBefore;    // the group's directory stands before the run
+  Outcome outcome;
+};
+
+std::string describe(const StoredObjectNameCase& c) {
+  return std::string(c.group) + (c.stm ? " /do" : " /d") + (c.madeBefore ? ", made before" : "");
+}
+
+void PrintTo(const StoredObjectNameCase& c, std::ostream* os) { *os << describe(c); }
+
+const StoredObjectNameCase kStoredObjectNameCases[] = {
+    {"Early.qef.stm", true, false, Outcome::kLeft},     {"LATE.QEF.STM", true, false, Outcome::kLeft},
+    {"Up;Early.qef.Stm", true, false, Outcome::kLeft},  {"Early.qef.stm;Down", true, false, Outcome::kLeft},
+    {"Early.qef.stmx", true, false, Outcome::kWritten}, {"Early.qef.stm", false, false, Outcome::kWritten},
+    {"Early.qef.stm", true, true, Outcome::kWritten},
+};
+
+class StoredObjectNames : public ::testing::TestWithParam<StoredObjectNameCase> {
+ protected:
+  static void SetUpTestSuite() { platform::pinLocalTimeZone(); }
+  test::TempDir dir_;
+};
+
+TEST_P(StoredObjectNames, ADirectoryNamedLikeAStoredObjectIsLeftToTheOrderedVisit) {
+  const StoredObjectNameCase& c = GetParam();
+  const std::string out = dir_ / "out";
+  ASSERT_EQ(platform::makeDirectory(out), platform::DirectoryStatus::kMade);
+  if (c.madeBefore) {
+    ASSERT_EQ(platform::makeDirectory(out + "/" + c.group), platform::DirectoryStatus::kMade);
+  }
+  EntryList list;
+  for (int i = 0; i < 50; ++i) list.add("F" + std::to_string(i), i == 40 ? c.group : "G", "text");
+  const RunSettings settings{"lib.qfl", out, "", true, c.stm};
+  const FuncList& entries = list.list();
+  WriteAhead ahead(settings, entries, false, entries.count, 4);
+  for (int i = 0; i < 40; ++i) takeAndKeep(ahead, i);
+  EXPECT_EQ(ahead.take(40).outcome, c.outcome);
+  ahead.keep(40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, StoredObjectNames, ::testing::ValuesIn(kStoredObjectNameCases),
+                         [](const ::testing::TestParamInfo<StoredObjectNameCase>& info) {
+                           return test::caseName(describe(info.param), info.index);
+                         });
+
 struct ThreadCountCase {
   const char* setting;  // null: unset
   int processors;
