@@ -165,17 +165,16 @@ class UnnamedFile {
 // The pieces through an UnnamedFile named target; with replace, a file
 // already there is replaced through a name beside it. kNoUnnamedFiles,
 // with nothing left behind, where there is no unnamed file to be had.
+// Taking a free name leaves temporaryNameFor(target) alone: looking for a
+// name that is mostly not there costs a search of the directory per file,
+// and only a replacement leaves a file there (see writeFileWhole).
 int writeThroughUnnamedFile(const std::string& target, const std::vector<std::string_view>& pieces,
                             bool replace) {
   UnnamedFile file;
   int error = file.open(directoryOf(target));
   if (error == 0) error = file.write(pieces);
   if (error == 0) error = file.linkAs(target);
-  if (error == EEXIST && replace) {
-    error = file.linkOver(target);
-  } else if (error == 0) {
-    removeLeftover(temporaryNameFor(target));
-  }
+  if (error == EEXIST && replace) error = file.linkOver(target);
   const int closeError = file.close();
   return error != 0 ? error : closeError;
 }
