@@ -115,10 +115,7 @@ class UnnamedFile {
   // kNoUnnamedFiles where the file system has none.
   int open(const std::string& directory) {
     fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      std::snprintf(self_, sizeof self_, "/proc/self/fd/%d", fd_);
-      return 0;
-    }
+    if (fd_ >= 0) return 0;
     return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles : errno;
   }
 
@@ -134,7 +131,9 @@ class UnnamedFile {
       // name, or EPERM).
       namingByDescriptor = false;
     }
-    if (::linkat(AT_FDCWD, self_, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    char self[64];  // the file as /proc shows it
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     const int error = errno;
     return error == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? kNoUnnamedFiles : error;
   }
@@ -159,7 +158,6 @@ class UnnamedFile {
 
  private:
   int fd_ = -1;
-  char self_[64] = {};  // the file as /proc shows it
 };
 
 // The pieces through an UnnamedFile named target; with replace, a file
