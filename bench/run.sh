@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of quillsep against tar and its peers; see bench/README.md.
 #
-#   bench/run.sh [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only]
+#   bench/run.sh [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only] [--sync-only]
 #
 # Environment: BENCH_BUILD (build dir, /tmp/bench-build), BENCH_WORK (libraries,
 # trees and results, /tmp/quillsep-bench).
@@ -16,6 +16,7 @@ MILLION=1
 PROFILE=0
 MEASURE=1
 AHEAD_ONLY=0
+SYNC_ONLY=0
 BASE=100000
 while [ $# -gt 0 ]; do
   case $1 in
@@ -25,7 +26,8 @@ while [ $# -gt 0 ]; do
     --profile) PROFILE=1 ;;
     --profile-only) PROFILE=1; MEASURE=0 ;;
     --ahead-only) AHEAD_ONLY=1; MILLION=0 ;;
-    *) echo "usage: $0 [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only]" >&2; exit 2 ;;
+    --sync-only) SYNC_ONLY=1; MILLION=0 ;;
+    *) echo "usage: $0 [--rounds N] [--no-million] [--quick] [--profile] [--profile-only] [--ahead-only] [--sync-only]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -83,6 +85,10 @@ L100=$(lib $BASE)
 L300=$(lib 300000 notar)
 
 if [ "$MEASURE" = 1 ]; then
+FRESH='rm -rf out && mkdir out && sync'
+GUARD="{ test -d out/g00 || $Q lib.qfl out '*' /d >/dev/null; } && sync"
+
+if [ "$SYNC_ONLY" = 0 ]; then
 # --- the tree tar holds is the tree quillsep writes ---------------------------
 say "checking that tree.tar holds exactly the tree quillsep writes"
 (cd "$L100" && rm -rf out && "$Q" lib.qfl out '*' /d >check.log)
@@ -90,9 +96,6 @@ diffs=$(cd "$L100/out" && tar -df ../tree.tar 2>&1 | wc -l)
 files=$(find "$L100/out" -type f | wc -l)
 echo "files: $files, differences reported by tar -d: $diffs"
 [ "$diffs" = 0 ] || { echo "tree.tar and quillsep's tree differ" >&2; exit 1; }
-
-FRESH='rm -rf out && mkdir out && sync'
-GUARD="{ test -d out/g00 || $Q lib.qfl out '*' /d >/dev/null; } && sync"
 
 # --- writing ahead on helper threads -------------------------------------------
 say "writing ahead: 8 threads against one thread, tar and the floors (100,000 functions, $ROUNDS rounds)"
@@ -144,8 +147,10 @@ cat >"$RES/plan-ahead-two.json" <<EOF
 EOF
 python3 "$HERE/bench.py" alternate --plan "$RES/plan-ahead-two.json" --rounds "$ROUNDS" --out "$RES/0-ahead-3.json"
 rm -rf "$L100/out"
+fi  # SYNC_ONLY
 
 if [ "$AHEAD_ONLY" = 0 ]; then
+if [ "$SYNC_ONLY" = 0 ]; then
 # --- goals 1 and 2 -----------------------------------------------------------
 say "goals 1, 2: extraction against tar (100,000 functions, $ROUNDS rounds)"
 cat >"$RES/plan-extract.json" <<EOF
@@ -196,6 +201,8 @@ cat >"$RES/plan-second.json" <<EOF
 EOF
 python3 "$HERE/bench.py" alternate --plan "$RES/plan-second.json" --rounds "$ROUNDS" --out "$RES/2-second.json"
 
+fi  # SYNC_ONLY
+
 # --- quill sync ----------------------------------------------------------------
 say "quill sync: into an empty directory, over an identical tree, after 1% changed (100,000 functions, $ROUNDS rounds)"
 QS=$BUILD/bin/quill
@@ -228,6 +235,7 @@ python3 "$HERE/bench.py" alternate --plan "$RES/plan-sync.json" --rounds "$ROUND
 rm -rf "$L100/same" "$L100/one"
 rm -rf "$L100/out"
 
+if [ "$SYNC_ONLY" = 0 ]; then
 # --- goal 5 ------------------------------------------------------------------
 say "goal 5: 300,000 against 100,000 functions ($ROUNDS rounds)"
 cat >"$RES/plan-linear.json" <<EOF
@@ -278,6 +286,7 @@ st 6-strace-qo "quillsep /do" "$Q" lib.qfl out '*' /do
 st 6-strace-tar "tar -xf" tar -xf tree.tar -C out
 st 6-strace-bsd "bsdtar -xf" bsdtar -xf tree.tar -C out
 rm -rf "$L10/out"
+fi  # SYNC_ONLY
 
 fi  # AHEAD_ONLY
 
