@@ -1,20 +1,26 @@
 #include "platform/interrupt_cleanup.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 
 namespace quill::platform {
 namespace {
 
-// One writer at a time keeps a file or two; a few slots are plenty.
-constexpr int kSlots = 4;
+// A writer keeps a file or two at a time, and a few threads may write at
+// once: a slot each is plenty.
+constexpr int kSlots = 16;
 constexpr std::size_t kLongestName = 4096;
 
+// A slot is free, taken by a thread that is filling in the name, or in
+// use. Threads take slots by exchange, so that no two fill in the same
+// one; the atomic is lock-free, which a signal handler may read.
+enum SlotState : int { kFree, kFilling, kInUse };
+
 struct Slot {
-  volatile std::sig_atomic_t used = 0;
+  std::atomic<int> state{kFree};
   char path[kLongestName] = {};
 };
+static_assert(std::atomic<int>::is_always_lock_free);
 
 Slot slots[kSlots];
 
@@ -25,23 +31,23 @@ int removeIfInterrupted(const std::string& path) noexcept {
   static const bool installed = (installInterruptHandlers(), true);
   (void)installed;
   for (int i = 0; i < kSlots; ++i) {
-    if (slots[i].used != 0) continue;
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
     std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
     // The name is whole before a handler can see the slot in use.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slots[i].used = 1;
+    slots[i].state.store(kInUse);
     return i;
   }
   return -1;
 }
 
 void keepIfInterrupted(int slot) noexcept {
-  if (slot >= 0 && slot < kSlots) slots[slot].used = 0;
+  if (slot >= 0 && slot < kSlots) slots[slot].state.store(kFree);
 }
 
 void removeNamedFiles(void (*remove)(const char* path)) noexcept {
   for (Slot& slot : slots) {
-    if (slot.used != 0) remove(slot.path);
+    if (slot.state.load() == kInUse) remove(slot.path);
   }
 }
 
