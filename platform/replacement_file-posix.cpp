@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 
@@ -92,6 +94,14 @@ int renameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
+// Sets the open file's last-write time, leaving its access time.
+void setDescriptorTime(int fd, uint32_t dosDateTime) {
+  const std::optional<int64_t> when = modificationTimeOf(dosDateTime);
+  if (!when) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*when / 1000000000), 0}};
+  ::futimens(fd, times);
+}
+
 int closeDescriptor(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 // Naming an unnamed file by its descriptor alone spares the look-up through
@@ -120,6 +130,8 @@ class UnnamedFile {
   }
 
   int write(const std::vector<std::string_view>& pieces) const { return writeAll(fd_, pieces); }
+
+  void date(uint32_t dosDateTime) const { setDescriptorTime(fd_, dosDateTime); }
 
   // Gives the file the name path, which must be free (EEXIST otherwise);
   // kNoUnnamedFiles without /proc.
@@ -167,10 +179,11 @@ class UnnamedFile {
 // name that is mostly not there costs a search of the directory per file,
 // and only a replacement leaves a file there (see writeFileWhole).
 int writeThroughUnnamedFile(const std::string& target, const std::vector<std::string_view>& pieces,
-                            bool replace) {
+                            bool replace, uint32_t dosDateTime) {
   UnnamedFile file;
   int error = file.open(directoryOf(target));
   if (error == 0) error = file.write(pieces);
+  if (error == 0) file.date(dosDateTime);
   if (error == 0) error = file.linkAs(target);
   if (error == EEXIST && replace) error = file.linkOver(target);
   const int closeError = file.close();
@@ -216,6 +229,10 @@ int ReplacementFile::write(const std::vector<std::string_view>& pieces) {
   return writeAll(static_cast<int>(handle_), pieces);
 }
 
+void ReplacementFile::setModificationTime(uint32_t dosDateTime) noexcept {
+  if (handle_ != kNoHandle) setDescriptorTime(static_cast<int>(handle_), dosDateTime);
+}
+
 int ReplacementFile::close() {
   if (handle_ == kNoHandle) return 0;
   return closeDescriptor(static_cast<int>(std::exchange(handle_, kNoHandle)));
@@ -250,13 +267,15 @@ void ReplacementFile::discard() noexcept {
   moved_ = false;
 }
 
-int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace) {
+int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace,
+                   uint32_t dosDateTime) {
   if (target.empty()) return ENOENT;
-  const int error = writeThroughUnnamedFile(target, pieces, replace);
+  const int error = writeThroughUnnamedFile(target, pieces, replace, dosDateTime);
   if (error != kNoUnnamedFiles) return error;
   ReplacementFile file;
   int failed = file.create(target);
   if (failed == 0) failed = file.write(pieces);
+  if (failed == 0) file.setModificationTime(dosDateTime);
   if (failed == 0) failed = file.moveIntoPlace(replace);
   return failed;
 }

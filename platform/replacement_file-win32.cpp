@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/handle_io-win32.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
@@ -86,6 +88,15 @@ int ReplacementFile::write(const std::vector<std::string_view>& pieces) {
   return 0;
 }
 
+void ReplacementFile::setModificationTime(uint32_t dosDateTime) noexcept {
+  const std::optional<int64_t> when = modificationTimeOf(dosDateTime);
+  if (handle_ == kNoHandle || !when) return;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(*when) & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(*when) >> 32);
+  ::SetFileTime(handleOf(handle_), nullptr, nullptr, &time);
+}
+
 int ReplacementFile::close() {
   if (handle_ == kNoHandle) return 0;
   return static_cast<int>(closeHandle(handleOf(std::exchange(handle_, kNoHandle))));
@@ -130,10 +141,12 @@ void ReplacementFile::discard() noexcept {
   moved_ = false;
 }
 
-int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace) {
+int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace,
+                   uint32_t dosDateTime) {
   ReplacementFile file;
   int error = file.create(target);
   if (error == 0) error = file.write(pieces);
+  if (error == 0) file.setModificationTime(dosDateTime);
   if (error == 0) error = file.moveIntoPlace(replace);
   return error;
 }

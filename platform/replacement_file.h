@@ -42,6 +42,10 @@ class ReplacementFile {
 
   // Writes the pieces, one after the other, repeating short writes.
   int write(const std::vector<std::string_view>& pieces);
+  // Sets the open file's last-write time from a packed MS-DOS date and
+  // time, as OutputFile::setModificationTime does; ignores failures, and 0
+  // changes nothing. A file dated so never shows at its target undated.
+  void setModificationTime(uint32_t dosDateTime) noexcept;
   // Closes the file, which keeps its name, so that another component can
   // open it by that name and write it.
   int close();
@@ -93,7 +97,10 @@ std::string temporaryNameFor(const std::string& target);
 // through a ReplacementFile. An unnamed file that takes a free target's
 // name leaves it: on POSIX systems only a replacement or a ReplacementFile
 // ever makes that name, so it lies beside a target that still stands
-// unless someone removed that target since.
-int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace);
+// unless someone removed that target since. A dosDateTime other than 0
+// dates the new file (as ReplacementFile::setModificationTime) before it
+// takes target's place.
+int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace,
+                   uint32_t dosDateTime = 0);
 
 }  // namespace quill::platform

@@ -10,8 +10,16 @@
 namespace quill::platform {
 namespace {
 
-int64_t nanosecondsOf(const struct stat& info) {
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+int64_t nanosecondsOf(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Every write, truncation, date set, rename or link count change moves
+// the file's change time to the clock's present, which no one can set
+// back: a change time before the moment means no change since.
+bool isUnchanged(const struct stat& info, const KnownFile& known) {
+  return info.st_size == known.size && nanosecondsOf(info.st_mtim) == known.modifiedTime &&
+         nanosecondsOf(info.st_ctim) < known.changedBefore;
 }
 
 // Reads to the end. A regular file gives fewer bytes than asked only at
@@ -35,8 +43,18 @@ int readOpenFile(int fd, std::string& bytes, off_t size) {
 
 }  // namespace
 
-int readExistingFile(const std::string& path, ExistingFile& file) {
+int readExistingFile(const std::string& path, ExistingFile& file, const KnownFile* known) {
   file = ExistingFile();
+  // One call settles a file that is as known; anything else is opened and
+  // looked at again below.
+  struct stat seen;
+  if (known != nullptr && ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) &&
+      isUnchanged(seen, *known)) {
+    file.kind = ExistingFile::Kind::kRegularFile;
+    file.modifiedTime = nanosecondsOf(seen.st_mtim);
+    file.unread = true;
+    return 0;
+  }
   // O_NONBLOCK: a FIFO or a device must not make the open wait; it changes
   // nothing for a regular file, which is read. A directory opens too and
   // is told by its kind.
@@ -55,7 +73,7 @@ int readExistingFile(const std::string& path, ExistingFile& file) {
     file.kind = ExistingFile::Kind::kOther;
   } else if (error == 0) {
     file.kind = ExistingFile::Kind::kRegularFile;
-    file.modifiedTime = nanosecondsOf(info);
+    file.modifiedTime = nanosecondsOf(info.st_mtim);
     error = readOpenFile(fd, file.bytes, info.st_size);
   }
   ::close(fd);
@@ -67,8 +85,12 @@ bool hasModificationTime(const ExistingFile& file, uint32_t dosDateTime) noexcep
   return when && file.modifiedTime == *when;
 }
 
-int makeDirectoryLevel(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+int makeDirectoryLevel(const std::string& path, bool* made) {
+  if (made != nullptr) *made = false;
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    if (made != nullptr) *made = true;
+    return 0;
+  }
   const int error = errno;
   struct stat info;
   if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;

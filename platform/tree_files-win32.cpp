@@ -23,7 +23,7 @@ int readOpenFile(HANDLE handle, std::string& bytes, uint64_t sizeHint) {
 
 }  // namespace
 
-int readExistingFile(const std::string& path, ExistingFile& file) {
+int readExistingFile(const std::string& path, ExistingFile& file, const KnownFile* /*known*/) {
   file = ExistingFile();
   const std::wstring wide = toWide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -62,9 +62,13 @@ bool hasModificationTime(const ExistingFile& file, uint32_t dosDateTime) noexcep
   return when && file.modifiedTime == *when;
 }
 
-int makeDirectoryLevel(const std::string& path) {
+int makeDirectoryLevel(const std::string& path, bool* made) {
+  if (made != nullptr) *made = false;
   const std::wstring wide = toWide(path);
-  if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) return 0;
+  if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) {
+    if (made != nullptr) *made = true;
+    return 0;
+  }
   const DWORD error = ::GetLastError();
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
