@@ -48,18 +48,20 @@ std::string inDirectory(const std::string& dir, const std::string& relative) {
 // record hold.
 class SyncRun {
  public:
-  SyncRun(const SyncSettings& settings, std::optional<SyncRecord> oldRecord)
-      : settings_(settings), report_(settings.quiet), oldRecord_(std::move(oldRecord)) {}
+  SyncRun(const SyncSettings& settings, std::optional<SyncRecord> oldRecord, int64_t recordTime)
+      : settings_(settings),
+        report_(settings.quiet),
+        oldRecord_(std::move(oldRecord)),
+        recordTime_(recordTime) {}
 
   int run(const FuncList& list) {
     const std::vector<SyncTarget> targets = composeSyncTargets(list, settings_, report_);
     targetPaths_.reserve(targets.size());
-    std::vector<TargetLook> looks;
+    TargetLooks looks(targets, lookSettings(targets));
     for (std::size_t first = 0; first < targets.size(); first += kLookBatch) {
-      const std::size_t count = std::min(kLookBatch, targets.size() - first);
-      lookAtTargets(targets, first, count, looks);
-      for (std::size_t i = 0; i < count; ++i) {
-        syncTarget(targets[first + i], looks[i]);
+      std::vector<TargetLook>& batch = looks.take(first);
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        syncTarget(targets[first + i], batch[i]);
         targetPaths_.insert(targets[first + i].recordPath);
       }
     }
@@ -69,6 +71,17 @@ class SyncRun {
   }
 
  private:
+  // Missing files are made by the looks, unless nothing is to change or
+  // the order of the changes could show.
+  LookSettings lookSettings(const std::vector<SyncTarget>& targets) const {
+    LookSettings looks;
+    looks.record = oldRecord_ ? &*oldRecord_ : nullptr;
+    looks.recordTime = recordTime_;
+    looks.trustRecord = !settings_.force;
+    looks.createMissing = !settings_.dryRun && !directoriesMayMeetFiles(targets);
+    return looks;
+  }
+
   void syncTarget(const SyncTarget& target, TargetLook& look) {
     try {
       syncFile(target, look);
@@ -93,13 +106,14 @@ class SyncRun {
     if (file.kind == platform::ExistingFile::Kind::kOther)
       raiseFailure(kFileError, "Cannot write \"" + target.path + "\": not a regular file");
     if (file.kind == platform::ExistingFile::Kind::kMissing) {
-      if (!settings_.dryRun) {
+      if (!look.failure.empty()) raiseFailure(kFileError, look.failure);
+      if (!settings_.dryRun && !look.created) {
         writer_.ensureDirectory(target.dir);
         writer_.writeWhole(target.path, text, entry.timeStamp, false);
       }
       report_.create(target.shownPath);
       finishInPlace(target, std::move(look.textHash), true);
-    } else if (file.bytes == text) {
+    } else if (file.unread || file.bytes == text) {
       const uint32_t packed = packDosDateTime(entry.timeStamp);
       const bool dated = packed != 0 && !platform::hasModificationTime(file, packed);
       if (dated) {
@@ -266,6 +280,7 @@ class SyncRun {
   const SyncSettings& settings_;
   SyncReport report_;
   const std::optional<SyncRecord> oldRecord_;
+  const int64_t recordTime_;  // the old record's modification time
   SyncRecord newRecord_;
   // Views of the targets' record paths, which outlive the run's passes.
   std::unordered_set<std::string_view> targetPaths_;
@@ -285,7 +300,7 @@ int runSync(const SyncSettings& settings) {
   std::optional<SyncRecord> record;
   if (file.kind == platform::ExistingFile::Kind::kRegularFile)
     record = parseSyncRecord(file.bytes, recordPath);
-  return SyncRun(settings, std::move(record)).run(*list);
+  return SyncRun(settings, std::move(record), file.modifiedTime).run(*list);
 }
 
 }  // namespace quill::sync

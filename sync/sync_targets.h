@@ -25,4 +25,11 @@ struct SyncTarget {
 std::vector<SyncTarget> composeSyncTargets(const FuncList& list, const SyncSettings& settings,
                                            SyncReport& report);
 
+// True when some target's directory has a name that a file of the run may
+// take too (a ".qef", its ".stm", or the name a file is written under
+// before it takes its place, in any case): then what one target's file
+// and another's directory make of that name depends on which comes first,
+// and the targets are to be changed in list order alone.
+bool directoriesMayMeetFiles(const std::vector<SyncTarget>& targets);
+
 }  // namespace quill::sync

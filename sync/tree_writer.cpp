@@ -24,28 +24,29 @@ std::string withoutTrailingSeparators(std::string dir) {
 void TreeWriter::ensureDirectory(const std::string& dir) {
   const std::string key = withoutTrailingSeparators(dir);
   if (key.empty() || knownDirectories_.count(key) != 0) return;
-  int error = platform::makeDirectoryLevel(key);
+  bool made = false;
+  int error = platform::makeDirectoryLevel(key, &made);
   if (error != 0) {
     // Levels are made from the deepest missing one's parent down, each once.
     const std::string parent = platform::directoryPartOf(key);
     if (parent.empty() || parent.size() >= key.size()) raiseFileError("create directory", key, error);
     ensureDirectory(parent);
-    error = platform::makeDirectoryLevel(key);
+    error = platform::makeDirectoryLevel(key, &made);
     if (error != 0) raiseFileError("create directory", key, error);
   }
   knownDirectories_.insert(key);
+  if (made) madeDirectories_.insert(key);
+}
+
+bool TreeWriter::madeDirectory(const std::string& dir) const {
+  return madeDirectories_.count(withoutTrailingSeparators(dir)) != 0;
 }
 
 void TreeWriter::writeWhole(const std::string& path, std::string_view bytes, double timeStamp, bool replace) {
-  platform::ReplacementFile file;
-  int error = file.create(path);
-  if (error == 0) error = file.write({bytes});
-  if (error == 0) error = file.close();
-  if (error != 0) raiseFileError("write", path, error);
-  // Dated before the move: the file never shows at its path undated.
-  stampFileTime(file.path(), timeStamp);
-  error = file.moveIntoPlace(replace);
-  if (error != 0) raiseFileError(replace ? "replace" : "create", path, error);
+  // Dated before it takes its place: the file never shows at its path
+  // undated.
+  if (const int error = platform::writeFileWhole(path, {bytes}, replace, packDosDateTime(timeStamp)))
+    raiseFileError(replace ? "replace" : "create", path, error);
 }
 
 void TreeWriter::date(const std::string& path, double timeStamp) {

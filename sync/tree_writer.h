@@ -1,6 +1,8 @@
 // The changes `quill sync` makes in its directory, each whole or not at
-// all: a file is written beside its place, dated and then moved there, so
-// that after any interruption the path shows the old file or the new one.
+// all: a file is written beside its place (or without a name, where the
+// system has such files), dated and then moved there, so that after any
+// interruption the path shows the old file or the new one. Several writers
+// may work in one directory at once, each on paths of its own.
 // Every failure raises FileError with a message that names the path and
 // the system's reason.
 #pragma once
@@ -13,9 +15,12 @@ namespace quill::sync {
 
 class TreeWriter {
  public:
-  // Makes dir and every missing level above it; a level this run has made
-  // or found is not looked at again.
+  // Makes dir and every missing level above it; a level this writer has
+  // made or found is not looked at again.
   void ensureDirectory(const std::string& dir);
+  // True when this writer made dir's last level itself: nothing stands in
+  // it then but what the run put there.
+  bool madeDirectory(const std::string& dir) const;
   // Writes bytes as the new file at path, dated from the time stamp as
   // quillsep dates it. With replace, a file at path is replaced; without,
   // anything that appeared there since makes it fail.
@@ -26,6 +31,7 @@ class TreeWriter {
 
  private:
   std::unordered_set<std::string> knownDirectories_;
+  std::unordered_set<std::string> madeDirectories_;
 };
 
 }  // namespace quill::sync
