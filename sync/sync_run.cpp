@@ -71,14 +71,14 @@ class SyncRun {
   }
 
  private:
-  // Missing files are made by the looks, unless nothing is to change or
+  // The looks change the files themselves, unless nothing is to change or
   // the order of the changes could show.
   LookSettings lookSettings(const std::vector<SyncTarget>& targets) const {
     LookSettings looks;
     looks.record = oldRecord_ ? &*oldRecord_ : nullptr;
     looks.recordTime = recordTime_;
-    looks.trustRecord = !settings_.force;
-    looks.createMissing = !settings_.dryRun && !directoriesMayMeetFiles(targets);
+    looks.force = settings_.force;
+    looks.change = !settings_.dryRun && !directoriesMayMeetFiles(targets);
     return looks;
   }
 
@@ -99,54 +99,55 @@ class SyncRun {
   }
 
   void syncFile(const SyncTarget& target, TargetLook& look) {
-    const FuncEntry& entry = *target.entry;
-    const std::string_view text = entryText(entry.text);
-    const platform::ExistingFile& file = look.file;
     if (look.error != 0) raiseFailure(kFileError, describeSystemError("read", target.path, look.error));
-    if (file.kind == platform::ExistingFile::Kind::kOther)
+    if (look.file.kind == platform::ExistingFile::Kind::kOther)
       raiseFailure(kFileError, "Cannot write \"" + target.path + "\": not a regular file");
-    if (file.kind == platform::ExistingFile::Kind::kMissing) {
-      if (!look.failure.empty()) raiseFailure(kFileError, look.failure);
-      if (!settings_.dryRun && !look.created) {
-        writer_.ensureDirectory(target.dir);
-        writer_.writeWhole(target.path, text, entry.timeStamp, false);
-      }
-      report_.create(target.shownPath);
-      finishInPlace(target, std::move(look.textHash), true);
-    } else if (file.unread || file.bytes == text) {
-      const uint32_t packed = packDosDateTime(entry.timeStamp);
-      const bool dated = packed != 0 && !platform::hasModificationTime(file, packed);
-      if (dated) {
-        if (!settings_.dryRun) writer_.date(target.path, entry.timeStamp);
+    if (!look.failure.empty()) raiseFailure(kFileError, look.failure);
+    switch (look.action) {
+      case SyncAction::kCreate:
+        changeFile(target, look);
+        report_.create(target.shownPath);
+        return finishInPlace(target, std::move(look.textHash), true);
+      case SyncAction::kUpdate:
+        changeFile(target, look);
+        report_.update(target.shownPath);
+        return finishInPlace(target, std::move(look.textHash), true);
+      case SyncAction::kDate:
+        changeFile(target, look);
         report_.date(target.shownPath);
-      } else {
+        return finishInPlace(target, std::move(look.textHash), true);
+      case SyncAction::kNone:
         report_.unchanged();
-      }
-      finishInPlace(target, std::move(look.textHash), dated);
-    } else {
-      syncDifferingFile(target, look);
+        return finishInPlace(target, std::move(look.textHash), false);
+      default:
+        return leaveEditedFile(target, look);
     }
   }
 
-  // The file's bytes differ from the function's text: the record tells
-  // whose change it is.
-  void syncDifferingFile(const SyncTarget& target, TargetLook& look) {
+  // Makes the change the look decided on, unless it made it already or
+  // nothing is to change.
+  void changeFile(const SyncTarget& target, const TargetLook& look) {
+    if (look.done || settings_.dryRun) return;
     const FuncEntry& entry = *target.entry;
+    if (look.action == SyncAction::kDate) return writer_.date(target.path, entry.timeStamp);
+    const bool replace = look.action == SyncAction::kUpdate;
+    if (!replace) writer_.ensureDirectory(target.dir);
+    writer_.writeWhole(target.path, entryText(entry.text), entry.timeStamp, replace);
+  }
+
+  // The file's bytes differ from the function's text, and the record says
+  // the user changed them: the file stays as it is.
+  void leaveEditedFile(const SyncTarget& target, const TargetLook& look) {
     const RecordEntry* old = recorded(target.recordPath);
-    if (settings_.force || (old != nullptr && old->sha256 == look.fileHash)) {
-      if (!settings_.dryRun) writer_.writeWhole(target.path, entryText(entry.text), entry.timeStamp, true);
-      report_.update(target.shownPath);
-      finishInPlace(target, std::move(look.textHash), true);
-      return;
-    }
-    if (old == nullptr) {
+    if (look.action == SyncAction::kConflictUnrecorded) {
       report_.conflict(target.shownPath, "not written by sync");
-    } else if (old->sha256 == look.textHash) {
-      report_.keep(target.shownPath, "edited");
-      newRecord_[target.recordPath] = recordEntryOf(entry, old->sha256);
     } else {
-      report_.conflict(target.shownPath, "edited, and changed in the library");
-      newRecord_[target.recordPath] = recordEntryOf(entry, old->sha256);
+      if (look.action == SyncAction::kKeep) {
+        report_.keep(target.shownPath, "edited");
+      } else {
+        report_.conflict(target.shownPath, "edited, and changed in the library");
+      }
+      newRecord_[target.recordPath] = recordEntryOf(*target.entry, old->sha256);
     }
     writeStoredObject(target, false);
   }

@@ -24,23 +24,48 @@ constexpr std::size_t kRun = 128;
 // What the file holds if it is still as the record's run left it: the
 // function's text, which the record gives, dated from its time stamp.
 // Nothing where a look must read the file: no record of it, another text
-// recorded, no date to tell by, or every file to be looked at.
-std::optional<platform::KnownFile> knownFileOf(const SyncTarget& target, const std::string& textHash,
-                                               const LookSettings& settings) {
-  if (!settings.trustRecord || settings.record == nullptr) return std::nullopt;
-  const auto found = settings.record->find(target.recordPath);
-  if (found == settings.record->end() || found->second.sha256 != textHash) return std::nullopt;
+// recorded, no date to tell by, or every file to be read.
+std::optional<platform::KnownFile> knownFileOf(const SyncTarget& target, const RecordEntry* old,
+                                               const std::string& textHash, const LookSettings& settings) {
+  if (settings.force || old == nullptr || old->sha256 != textHash) return std::nullopt;
   const std::optional<int64_t> when = platform::modificationTimeOf(packDosDateTime(target.entry->timeStamp));
   if (!when) return std::nullopt;
   const std::string_view text = entryText(target.entry->text);
   return platform::KnownFile{static_cast<int64_t>(text.size()), *when, settings.recordTime};
 }
 
-void createFile(const SyncTarget& target, TargetLook& look, TreeWriter& writer) {
+const RecordEntry* recordedFor(const SyncTarget& target, const LookSettings& settings) {
+  if (settings.record == nullptr) return nullptr;
+  const auto found = settings.record->find(target.recordPath);
+  return found != settings.record->end() ? &found->second : nullptr;
+}
+
+SyncAction decide(const SyncTarget& target, const TargetLook& look, const RecordEntry* old, bool force) {
+  const platform::ExistingFile& file = look.file;
+  if (file.kind == platform::ExistingFile::Kind::kMissing) return SyncAction::kCreate;
+  if (file.unread || file.bytes == entryText(target.entry->text)) {
+    const uint32_t packed = packDosDateTime(target.entry->timeStamp);
+    return packed != 0 && !platform::hasModificationTime(file, packed) ? SyncAction::kDate : SyncAction::kNone;
+  }
+  if (force || (old != nullptr && old->sha256 == look.fileHash)) return SyncAction::kUpdate;
+  if (old == nullptr) return SyncAction::kConflictUnrecorded;
+  return old->sha256 == look.textHash ? SyncAction::kKeep : SyncAction::kConflict;
+}
+
+void act(const SyncTarget& target, TargetLook& look, TreeWriter& writer) {
+  const FuncEntry& entry = *target.entry;
   try {
-    writer.ensureDirectory(target.dir);
-    writer.writeWhole(target.path, entryText(target.entry->text), target.entry->timeStamp, false);
-    look.created = true;
+    if (look.action == SyncAction::kCreate) {
+      writer.ensureDirectory(target.dir);
+      writer.writeWhole(target.path, entryText(entry.text), entry.timeStamp, false);
+    } else if (look.action == SyncAction::kUpdate) {
+      writer.writeWhole(target.path, entryText(entry.text), entry.timeStamp, true);
+    } else if (look.action == SyncAction::kDate) {
+      writer.date(target.path, entry.timeStamp);
+    } else {
+      return;
+    }
+    look.done = true;
   } catch (const Failure& failure) {
     look.failure = failure.message();
   }
@@ -51,15 +76,19 @@ void lookAt(const SyncTarget& target, TargetLook& look, const LookSettings& sett
   const std::string_view text = entryText(target.entry->text);
   look.textHash = sha256Hex(text);
   // In a directory this thread made, nothing stands but what it put there.
-  if (settings.createMissing && writer.madeDirectory(target.dir)) return createFile(target, look, writer);
-  const std::optional<platform::KnownFile> known = knownFileOf(target, look.textHash, settings);
+  if (settings.change && writer.madeDirectory(target.dir)) {
+    look.action = SyncAction::kCreate;
+    return act(target, look, writer);
+  }
+  const RecordEntry* old = recordedFor(target, settings);
+  const std::optional<platform::KnownFile> known = knownFileOf(target, old, look.textHash, settings);
   look.error = platform::readExistingFile(target.path, look.file, known ? &*known : nullptr);
-  if (look.error != 0) return;
+  if (look.error != 0 || look.file.kind == platform::ExistingFile::Kind::kOther) return;
   if (look.file.kind == platform::ExistingFile::Kind::kRegularFile && !look.file.unread &&
       look.file.bytes != text)
     look.fileHash = sha256Hex(look.file.bytes);
-  if (look.file.kind == platform::ExistingFile::Kind::kMissing && settings.createMissing)
-    createFile(target, look, writer);
+  look.action = decide(target, look, old, settings.force);
+  if (settings.change) act(target, look, writer);
 }
 
 }  // namespace

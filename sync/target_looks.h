@@ -21,14 +21,28 @@
 
 namespace quill::sync {
 
+// What sync does with a target whose path holds a regular file or
+// nothing, from the file, the function's text and the record.
+enum class SyncAction {
+  kCreate,              // nothing stands there
+  kDate,                // the file holds the text but not its date
+  kNone,                // the file holds the text and its date (or the text and no date is due)
+  kUpdate,              // the file holds what the record gives (or --force): the text replaces it
+  kKeep,                // the file was edited, the library's text is the recorded one
+  kConflict,            // the file was edited, and the library's text changed
+  kConflictUnrecorded,  // the file differs, and the record knows nothing of it
+};
+
 struct TargetLook {
   int error = 0;  // the system's reason when the file could not be looked at
   platform::ExistingFile file;
   std::string textHash;  // of the function's text
   std::string fileHash;  // of a regular file read whose bytes differ from the text; else empty
-  // A missing file made by the look, written whole and dated; failure is
-  // the message when making it failed (the file is then still missing).
-  bool created = false;
+  // For a regular file or nothing (no error): what is to be done, whether
+  // the look did it already (the file made, replaced or dated), and the
+  // message when doing it failed (the file is then as it was).
+  SyncAction action = SyncAction::kNone;
+  bool done = false;
   std::string failure;
 };
 
@@ -40,8 +54,10 @@ struct LookSettings {
   // record is written last, after every file of its run).
   const SyncRecord* record = nullptr;
   int64_t recordTime = 0;
-  bool trustRecord = false;  // false with --force, which must look at every file
-  bool createMissing = false;
+  bool force = false;  // every differing file is replaced, and every file read
+  // The looks make, replace and date files themselves (not in a dry run,
+  // nor where the order of the changes could show).
+  bool change = false;
 };
 
 // Looks at the targets a batch at a time, the next batch while the caller
