@@ -58,12 +58,9 @@ class SyncRun {
     const std::vector<SyncTarget> targets = composeSyncTargets(list, settings_, report_);
     targetPaths_.reserve(targets.size());
     TargetLooks looks(targets, lookSettings(targets));
-    for (std::size_t first = 0; first < targets.size(); first += kLookBatch) {
-      std::vector<TargetLook>& batch = looks.take(first);
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        syncTarget(targets[first + i], batch[i]);
-        targetPaths_.insert(targets[first + i].recordPath);
-      }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      syncTarget(targets[i], looks.take(i));
+      targetPaths_.insert(targets[i].recordPath);
     }
     carryOverOrPrune();
     writeRecord();

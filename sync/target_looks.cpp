@@ -9,7 +9,6 @@
 #include "file_dates/stamp_file_time.h"
 #include "funclib/func_library.h"
 #include "platform/file_system.h"
-#include "sync/tree_writer.h"
 
 namespace quill::sync {
 namespace {
@@ -20,6 +19,16 @@ constexpr unsigned kMostThreads = 8;
 // directory for one thread at a time: threads a run apart mostly work in
 // directories of their own.
 constexpr std::size_t kRun = 128;
+// How many runs the helpers may be ahead of the caller: the bound on the
+// looks, and the file bytes they hold, at once.
+constexpr std::size_t kWindowRuns = 64;
+
+// Taking the lock orders the wake after a waiter's last look at what it
+// waits for, or before it: no wake is lost.
+void wake(std::mutex& mutex, std::condition_variable& waiters) {
+  { const std::lock_guard<std::mutex> lock(mutex); }
+  waiters.notify_all();
+}
 
 // What the file holds if it is still as the record's run left it: the
 // function's text, which the record gives, dated from its time stamp.
@@ -45,7 +54,8 @@ SyncAction decide(const SyncTarget& target, const TargetLook& look, const Record
   if (file.kind == platform::ExistingFile::Kind::kMissing) return SyncAction::kCreate;
   if (file.unread || file.bytes == entryText(target.entry->text)) {
     const uint32_t packed = packDosDateTime(target.entry->timeStamp);
-    return packed != 0 && !platform::hasModificationTime(file, packed) ? SyncAction::kDate : SyncAction::kNone;
+    return packed != 0 && !platform::hasModificationTime(file, packed) ? SyncAction::kDate
+                                                                       : SyncAction::kNone;
   }
   if (force || (old != nullptr && old->sha256 == look.fileHash)) return SyncAction::kUpdate;
   if (old == nullptr) return SyncAction::kConflictUnrecorded;
@@ -94,59 +104,90 @@ void lookAt(const SyncTarget& target, TargetLook& look, const LookSettings& sett
 }  // namespace
 
 TargetLooks::TargetLooks(const std::vector<SyncTarget>& targets, const LookSettings& settings)
-    : targets_(targets), settings_(settings) {}
-
-TargetLooks::~TargetLooks() { finish(); }
-
-std::size_t TargetLooks::batchAt(std::size_t first) const {
-  return first < targets_.size() ? std::min(kLookBatch, targets_.size() - first) : 0;
-}
-
-std::vector<TargetLook>& TargetLooks::take(std::size_t first) {
-  std::vector<TargetLook>& looks = buffers_[first / kLookBatch % 2];
-  if (!running_ || inFlight_ != first) {
-    finish();
-    start(first, looks);
-  }
-  finish();
-  // The next batch goes into the other buffer while the caller works
-  // through this one.
-  const std::size_t next = first + kLookBatch;
-  if (next < targets_.size()) start(next, buffers_[next / kLookBatch % 2]);
-  return looks;
-}
-
-void TargetLooks::start(std::size_t first, std::vector<TargetLook>& looks) {
-  const std::size_t count = batchAt(first);
-  looks.resize(count);
-  next_.store(0);
-  // Each thread takes the next run of targets until none is left; nothing
-  // is shared but the counter and each target's own slot. A thread makes
-  // directories through a writer of its own: making one that another made
-  // meanwhile is no failure.
-  const auto work = [this, first, count, &looks] {
-    TreeWriter writer;
-    for (std::size_t run; (run = next_.fetch_add(1, std::memory_order_relaxed)) * kRun < count;) {
-      for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
-        lookAt(targets_[first + i], looks[i], settings_, writer);
-    }
-  };
+    : targets_(targets),
+      settings_(settings),
+      looks_(std::min(targets.size(), kWindowRuns * kRun)),
+      published_(std::make_unique<std::atomic<std::size_t>[]>(kWindowRuns)) {
   const unsigned threads =
       std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMostThreads);
   try {
-    for (unsigned t = 0; t < threads && t < count; ++t) threads_.emplace_back(work);
+    for (unsigned t = 0; t < threads && t * kRun < targets.size(); ++t)
+      threads_.emplace_back(&TargetLooks::runHelper, this);
   } catch (const std::system_error&) {
     // No more threads to be had: the ones there do the rest.
   }
-  if (threads_.empty()) work();
-  inFlight_ = first;
-  running_ = true;
 }
 
-void TargetLooks::finish() {
+TargetLooks::~TargetLooks() {
+  stopping_.store(true);
+  wake(waitMutex_, room_);
   for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
-  running_ = false;
+}
+
+std::size_t TargetLooks::runEnd(std::size_t run) const { return std::min(targets_.size(), (run + 1) * kRun); }
+
+void TargetLooks::lookAtRun(std::size_t run, TreeWriter& writer) {
+  for (std::size_t i = run * kRun; i < runEnd(run); ++i)
+    lookAt(targets_[i], looks_[i % looks_.size()], settings_, writer);
+  // Ordered before the look at callerWaits_ that follows it: either the
+  // caller sees the run published, or the helper sees the caller waiting.
+  published_[run % kWindowRuns].store(run + 1);
+}
+
+bool TargetLooks::claimRun() {
+  std::size_t run = nextRun_.load();
+  do {
+    if (run * kRun >= targets_.size() || run >= freed_.load() + kWindowRuns) return false;
+  } while (!nextRun_.compare_exchange_weak(run, run + 1));
+  lookAtRun(run, callerWriter_);
+  return true;
+}
+
+void TargetLooks::runHelper() {
+  // A thread makes directories through a writer of its own: making one
+  // that another made meanwhile is no failure.
+  TreeWriter writer;
+  for (std::size_t run; (run = nextRun_.fetch_add(1)) * kRun < targets_.size();) {
+    if (!awaitRoomFor(run)) return;
+    lookAtRun(run, writer);
+    if (callerWaits_.load()) wake(waitMutex_, published_cv_);
+  }
+}
+
+bool TargetLooks::awaitRoomFor(std::size_t run) {
+  // The run's slot is free once the caller is done with the run a window
+  // before it.
+  const auto roomy = [&] { return stopping_.load() || run < freed_.load() + kWindowRuns; };
+  if (!roomy()) {
+    helpersWaiting_.fetch_add(1);
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    room_.wait(lock, roomy);
+    helpersWaiting_.fetch_sub(1);
+  }
+  return !stopping_.load();
+}
+
+TargetLook& TargetLooks::take(std::size_t index) {
+  const std::size_t run = index / kRun;
+  if (index % kRun == 0 && run > 0) {
+    freed_.store(run);
+    if (helpersWaiting_.load() > 0) wake(waitMutex_, room_);
+  }
+  std::atomic<std::size_t>& published = published_[run % kWindowRuns];
+  // Rather than wait, the caller looks at the next run no helper has taken
+  // on yet (where no helper could be started, at every run in turn).
+  while (published.load() != run + 1 && claimRun()) {
+  }
+  // The helpers are mostly ahead: a short spin spares sleeping and waking.
+  for (int spin = 0; spin < 2000 && published.load(std::memory_order_acquire) != run + 1; ++spin) {
+  }
+  if (published.load(std::memory_order_acquire) != run + 1) {
+    callerWaits_.store(true);
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    published_cv_.wait(lock, [&] { return published.load() == run + 1; });
+    callerWaits_.store(false);
+  }
+  return looks_[index % looks_.size()];
 }
 
 }  // namespace quill::sync

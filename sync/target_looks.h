@@ -1,22 +1,26 @@
 // What stands at each target before sync decides about it: the file's
-// kind, bytes and date, and the digests of the function's text and of the
-// file. Looking is most of a sync over a tree that agrees, and making a
-// missing file most of a sync into an empty directory; neither depends on
-// any other target, so both run on several threads, a batch of targets at
-// a time and a batch ahead of the one thread that decides, writes the rest
-// and reports in list order: each target's path is looked at once and
-// changed after, as in a run on one thread.
+// kind, bytes and date, the digests of the function's text and of the
+// file, and what is to be done. Looking is most of a sync over a tree that
+// agrees, and making files most of a sync into an empty directory; neither
+// depends on any other target, so both run on several threads, ahead of
+// the one thread that reports, records and writes the rest in list order:
+// each target's path is looked at once and changed after, as in a run on
+// one thread.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/tree_files.h"
 #include "sync/sync_targets.h"
+#include "sync/tree_writer.h"
 #include "sync_record/sync_record.h"
 
 namespace quill::sync {
@@ -60,38 +64,45 @@ struct LookSettings {
   bool change = false;
 };
 
-// Looks at the targets a batch at a time, the next batch while the caller
-// works through one.
+// Looks at the targets on helper threads, each taking on the next run of
+// neighbouring targets, at most a window of targets ahead of the caller,
+// who takes the looks one after the other in list order.
 class TargetLooks {
  public:
   TargetLooks(const std::vector<SyncTarget>& targets, const LookSettings& settings);
-  ~TargetLooks();  // waits for the batch in flight
+  ~TargetLooks();  // stops the helpers once their runs in hand are done
   TargetLooks(const TargetLooks&) = delete;
   TargetLooks& operator=(const TargetLooks&) = delete;
 
-  // The looks at targets[first, first + batchAt(first)), waiting for them;
-  // batches are taken in order, from 0 on, each once. What it gives stays
-  // valid until the next call.
-  std::vector<TargetLook>& take(std::size_t first);
-
-  // How many targets the batch that starts at first holds.
-  std::size_t batchAt(std::size_t first) const;
+  // The look at targets[index], waiting for it. Indexes are taken in order,
+  // from 0 on, each once: taking one is done with those of the runs before.
+  // What it gives stays valid until the next run's first target is taken.
+  TargetLook& take(std::size_t index);
 
  private:
-  void start(std::size_t first, std::vector<TargetLook>& looks);
-  void finish();
+  void runHelper();
+  void lookAtRun(std::size_t run, TreeWriter& writer);
+  bool awaitRoomFor(std::size_t run);
+  // Takes on the next run for the caller, if it lies within the window;
+  // false when there is none.
+  bool claimRun();
+  std::size_t runEnd(std::size_t run) const;
 
   const std::vector<SyncTarget>& targets_;
   const LookSettings settings_;
-  std::vector<TargetLook> buffers_[2];
-  std::size_t inFlight_ = 0;  // the first target of the batch in flight
-  bool running_ = false;
-  std::atomic<std::size_t> next_{0};  // the next run of targets of the batch in flight
+  std::vector<TargetLook> looks_;  // target i's at i % its size
+  // For each run slot of the window: the run whose looks it holds, plus 1.
+  std::unique_ptr<std::atomic<std::size_t>[]> published_;
+  std::atomic<std::size_t> nextRun_{0};  // the next run a helper takes on
+  std::atomic<std::size_t> freed_{0};    // the runs before this one are done with
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> callerWaits_{false};
+  std::atomic<int> helpersWaiting_{0};
+  std::mutex waitMutex_;
+  std::condition_variable published_cv_;
+  std::condition_variable room_;
   std::vector<std::thread> threads_;
+  TreeWriter callerWriter_;  // for the runs the caller looks at itself
 };
-
-// How many targets one batch takes: what the threads share, and the bound
-// on the file bytes held at once (two batches).
-inline constexpr std::size_t kLookBatch = 4096;
 
 }  // namespace quill::sync
