@@ -6,6 +6,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "platform/tree_files.h"
 #include "tests/support/platform_expectations.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,6 +110,32 @@ TEST_F(ReplacementFileTest, WritesAFileWholeWithOrWithoutReplacing) {
   ASSERT_EQ(writeFileWhole(target_, {"second"}, true), 0);
   EXPECT_EQ(contents(target_), "second");
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"lib.qfl"});
+}
+
+// 2021-03-04 09:14:50 as an MS-DOS date and time.
+constexpr uint32_t kSomeDosTime = (4 + 32 * 3 + 512 * 41) << 16 | (25 + 32 * 14 + 2048 * 9);
+
+bool datedAt(const std::string& path, uint32_t dosDateTime) {
+  ExistingFile file;
+  return readExistingFile(path, file) == 0 && hasModificationTime(file, dosDateTime);
+}
+
+TEST_F(ReplacementFileTest, AWholeFileIsDatedBeforeItTakesItsPlace) {
+  ASSERT_EQ(writeFileWhole(target_, {"first"}, false, kSomeDosTime), 0);
+  EXPECT_TRUE(datedAt(target_, kSomeDosTime));
+  // Two seconds later.
+  ASSERT_EQ(writeFileWhole(target_, {"second"}, true, kSomeDosTime + 1), 0);
+  EXPECT_EQ(contents(target_), "second");
+  EXPECT_TRUE(datedAt(target_, kSomeDosTime + 1));
+  ASSERT_EQ(writeFileWhole(target_, {"undated"}, true), 0);
+  EXPECT_FALSE(datedAt(target_, kSomeDosTime + 1)) << "0 leaves the time of the writing";
+
+  ReplacementFile file;
+  ASSERT_EQ(file.create(dir_ / "moved.qef"), 0);
+  ASSERT_EQ(file.write({"x"}), 0);
+  file.setModificationTime(kSomeDosTime);
+  ASSERT_EQ(file.moveIntoPlace(false), 0);
+  EXPECT_TRUE(datedAt(dir_ / "moved.qef", kSomeDosTime));
 }
 
 TEST_F(ReplacementFileTest, NothingIsMadeWhereTheDirectoryIsMissing) {

@@ -133,6 +133,9 @@ struct RecordCase {
   std::string line;  // the second sync's line, "" for none
   int exitStatus;
   std::string fileAfter;
+  // The edit keeps the file's size, and its date is set back after it: only
+  // the time of the file's last change tells that it was written.
+  bool dateSetBack = false;
 };
 QUILL_PRINTS_AS_ITS_WHAT(RecordCase)
 
@@ -150,6 +153,10 @@ const RecordCase kRecordCases[] = {
     {"both changed, forced", true, "mine", "v2", true, "update Calc.qef", 0, "v2"},
     {"the file was edited, forced", true, "mine", "v1", true, "update Calc.qef", 0, "v1"},
     {"no record, forced", false, "mine", "v1", true, "update Calc.qef", 0, "v1"},
+    {"edited, same size and date", true, "v9", "v1", false, "keep Calc.qef (edited)", 0, "v9", true},
+    {"edited, same size and date, and changed in the library", true, "v9", "v2", false,
+     "conflict Calc.qef (edited, and changed in the library)", 1, "v9", true},
+    {"edited, same size and date, forced", true, "v9", "v1", true, "update Calc.qef", 0, "v1", true},
 };
 
 class SyncRecordCases : public Sync, public ::testing::WithParamInterface<RecordCase> {};
@@ -162,7 +169,11 @@ TEST_P(SyncRecordCases, KeepsEveryEditUnlessForced) {
   } else {
     ASSERT_EQ(runQuillsep({library(), dir(), "*", "/d"}).exitStatus, 0);
   }
-  if (c.edit) writeFileBytes(file("Calc.qef"), *c.edit);
+  if (c.edit) {
+    const auto date = std::filesystem::last_write_time(file("Calc.qef"));
+    writeFileBytes(file("Calc.qef"), *c.edit);
+    if (c.dateSetBack) std::filesystem::last_write_time(file("Calc.qef"), date);
+  }
   writeLibrary(library(), {function("Calc", c.libraryText)});
   RunResult second = sync(c.force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
   EXPECT_EQ(second.exitStatus, c.exitStatus) << second.describe();
@@ -267,6 +278,54 @@ TEST_F(Sync, OnWindowsNamesThatDifferInCaseOrTrailingDotsAreOnePath) {
                            "G\\Calc.qef\": the function at position 3 writes it already (this one is at "
                            "position 4)\n"));
   EXPECT_EQ(readFileBytes(file("Calc.qef")), "1");
+}
+
+// The files are made and looked at on several threads: what the run says
+// and leaves is still that of one thread going down the list.
+TEST_F(Sync, ManyFunctionsGiveTheLinesAndFailuresInListOrder) {
+  constexpr int kGroups = 12;
+  constexpr int kEach = 60;
+  std::vector<FunctionRow> rows;
+  // A file at the root whose name the last function's group takes too: the
+  // file comes first in the list, and so it is the directory that fails.
+  rows.push_back(function("Calc", "c"));
+  std::string lines = "create Calc.qef\n";
+  std::string failures;
+  const std::string shownDir = dir() + pathSeparator();
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string group = "G" + std::to_string(g);
+    for (int i = 0; i < kEach; ++i) {
+      const std::string name = "F" + std::to_string(g * kEach + i);
+      rows.push_back(function(name, "text of " + name, group));
+      if (g % 5 == 3) {
+        failures += "quill sync: Cannot create directory \"" + shownDir + group + "\": ";
+      } else {
+        lines += "create " + group + "/" + name + ".qef\n";
+      }
+    }
+  }
+  rows.push_back(function("Last", "l", "Calc.qef"));
+  failures += "quill sync: Cannot create directory \"" + shownDir + "Calc.qef\": ";
+  writeLibrary(library(), rows);
+  std::filesystem::create_directories(dir());
+  for (int g = 3; g < kGroups; g += 5) writeFileBytes(file("G" + std::to_string(g)), "in the way");
+
+  RunResult run = sync();
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  const int failed = 2 * kEach + 1;
+  EXPECT_EQ(run.out, shown(lines) + withLineBreaks(summary(static_cast<int>(rows.size()) - failed, 0, 0, 0, 0,
+                                                           0, 0, failed)));
+  // Each failure names its directory and the system's reason, in list order.
+  std::string errPrefixes;
+  for (std::size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.err.substr(start, end - start);
+    errPrefixes += line.substr(0, line.find("\": ") + 3);
+  }
+  EXPECT_EQ(errPrefixes, failures);
+
+  RunResult again = sync({"-q"});
+  EXPECT_EQ(again.out,
+            withLineBreaks(summary(0, 0, 0, static_cast<int>(rows.size()) - failed, 0, 0, 0, failed)));
 }
 
 // --- interruptions ---------------------------------------------------------
