@@ -1,5 +1,6 @@
 #include "sync_record/sync_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -72,11 +73,18 @@ const char* parseLine(std::string_view line, SyncRecord& record) {
 
 }  // namespace
 
-std::string escapeRecordText(const std::optional<std::string>& text) {
-  if (!text) return "\\N";
-  std::string field;
-  field.reserve(text->size());
-  for (const char c : *text) {
+namespace {
+
+bool needsEscape(char c) { return c == '\\' || isControl(static_cast<unsigned char>(c)); }
+
+// The text escaped onto field; a text with nothing to escape, as most are,
+// goes on in one piece.
+void appendEscaped(std::string& field, std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), needsEscape)) {
+    field += text;
+    return;
+  }
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       field += "\\\\";
@@ -94,6 +102,21 @@ std::string escapeRecordText(const std::optional<std::string>& text) {
       field += c;
     }
   }
+}
+
+void appendEscaped(std::string& field, const std::optional<std::string>& text) {
+  if (text) {
+    appendEscaped(field, std::string_view(*text));
+  } else {
+    field += "\\N";
+  }
+}
+
+}  // namespace
+
+std::string escapeRecordText(const std::optional<std::string>& text) {
+  std::string field;
+  appendEscaped(field, text);
   return field;
 }
 
@@ -167,18 +190,23 @@ bool isRecordPath(std::string_view path) {
 std::string formatSyncRecord(const SyncRecord& record) {
   std::string content(kRecordHeader);
   content += '\n';
+  // Room for a line of usual length a file, so that the text is seldom
+  // moved as it grows.
+  content.reserve(content.size() + record.size() * 160);
+  char position[24];
   for (const auto& [path, entry] : record) {
-    content += escapeRecordText(path);
+    appendEscaped(content, std::string_view(path));
     content += '\t';
     content += entry.sha256;
     content += '\t';
-    content += std::to_string(entry.position);
+    const auto written = std::to_chars(position, position + sizeof position, entry.position);
+    content.append(position, written.ptr);
     content += '\t';
-    content += escapeRecordText(entry.modified);
+    appendEscaped(content, entry.modified);
     content += '\t';
-    content += escapeRecordText(entry.groupPath);
+    appendEscaped(content, entry.groupPath);
     content += '\t';
-    content += escapeRecordText(entry.name);
+    appendEscaped(content, entry.name);
     content += '\n';
   }
   return content;
