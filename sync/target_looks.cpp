@@ -14,11 +14,14 @@ namespace quill::sync {
 namespace {
 
 constexpr unsigned kMostThreads = 8;
-// A thread takes on this many targets at a time. The files of a directory
-// mostly follow each other in the list, and a file system changes one
-// directory for one thread at a time: threads a run apart mostly work in
-// directories of their own.
-constexpr std::size_t kRun = 128;
+// A thread takes on a run of neighbouring targets at a time. The files of a
+// directory mostly follow each other in the list, and a file system
+// changes one directory for one thread at a time: a run ends where a
+// directory does once it holds kLeastRun targets, and at kMostRun anyway,
+// so that threads mostly work in directories of their own, and a thread
+// that makes a directory makes all of its files.
+constexpr std::size_t kLeastRun = 64;
+constexpr std::size_t kMostRun = 256;
 // How many runs the helpers may be ahead of the caller: the bound on the
 // looks, and the file bytes they hold, at once.
 constexpr std::size_t kWindowRuns = 64;
@@ -101,17 +104,31 @@ void lookAt(const SyncTarget& target, TargetLook& look, const LookSettings& sett
   if (settings.change) act(target, look, writer);
 }
 
+// Where each run starts, and after the last the end of the targets.
+std::vector<std::size_t> runStartsOf(const std::vector<SyncTarget>& targets) {
+  std::vector<std::size_t> starts{0};
+  if (targets.empty()) return starts;
+  for (std::size_t i = 1; i < targets.size(); ++i) {
+    const std::size_t length = i - starts.back();
+    if (length >= kMostRun || (length >= kLeastRun && targets[i].dir != targets[i - 1].dir))
+      starts.push_back(i);
+  }
+  starts.push_back(targets.size());
+  return starts;
+}
+
 }  // namespace
 
 TargetLooks::TargetLooks(const std::vector<SyncTarget>& targets, const LookSettings& settings)
     : targets_(targets),
       settings_(settings),
-      looks_(std::min(targets.size(), kWindowRuns * kRun)),
+      runStarts_(runStartsOf(targets)),
+      looks_(std::min(targets.size(), kWindowRuns * kMostRun)),
       published_(std::make_unique<std::atomic<std::size_t>[]>(kWindowRuns)) {
   const unsigned threads =
       std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMostThreads);
   try {
-    for (unsigned t = 0; t < threads && t * kRun < targets.size(); ++t)
+    for (unsigned t = 0; t < threads && t < runCount(); ++t)
       threads_.emplace_back(&TargetLooks::runHelper, this);
   } catch (const std::system_error&) {
     // No more threads to be had: the ones there do the rest.
@@ -124,10 +141,10 @@ TargetLooks::~TargetLooks() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::size_t TargetLooks::runEnd(std::size_t run) const { return std::min(targets_.size(), (run + 1) * kRun); }
+std::size_t TargetLooks::runCount() const { return runStarts_.size() - 1; }
 
 void TargetLooks::lookAtRun(std::size_t run, TreeWriter& writer) {
-  for (std::size_t i = run * kRun; i < runEnd(run); ++i)
+  for (std::size_t i = runStarts_[run]; i < runStarts_[run + 1]; ++i)
     lookAt(targets_[i], looks_[i % looks_.size()], settings_, writer);
   // Ordered before the look at callerWaits_ that follows it: either the
   // caller sees the run published, or the helper sees the caller waiting.
@@ -137,7 +154,7 @@ void TargetLooks::lookAtRun(std::size_t run, TreeWriter& writer) {
 bool TargetLooks::claimRun() {
   std::size_t run = nextRun_.load();
   do {
-    if (run * kRun >= targets_.size() || run >= freed_.load() + kWindowRuns) return false;
+    if (run >= runCount() || run >= freed_.load() + kWindowRuns) return false;
   } while (!nextRun_.compare_exchange_weak(run, run + 1));
   lookAtRun(run, callerWriter_);
   return true;
@@ -147,7 +164,7 @@ void TargetLooks::runHelper() {
   // A thread makes directories through a writer of its own: making one
   // that another made meanwhile is no failure.
   TreeWriter writer;
-  for (std::size_t run; (run = nextRun_.fetch_add(1)) * kRun < targets_.size();) {
+  for (std::size_t run; (run = nextRun_.fetch_add(1)) < runCount();) {
     if (!awaitRoomFor(run)) return;
     lookAtRun(run, writer);
     if (callerWaits_.load()) wake(waitMutex_, published_cv_);
@@ -168,8 +185,11 @@ bool TargetLooks::awaitRoomFor(std::size_t run) {
 }
 
 TargetLook& TargetLooks::take(std::size_t index) {
-  const std::size_t run = index / kRun;
-  if (index % kRun == 0 && run > 0) {
+  // Indexes come in order: the run moves on where the next one starts.
+  const bool runStarts = index == runStarts_[takenRun_ + 1];
+  if (runStarts) ++takenRun_;
+  const std::size_t run = takenRun_;
+  if (runStarts) {
     freed_.store(run);
     if (helpersWaiting_.load() > 0) wake(waitMutex_, room_);
   }

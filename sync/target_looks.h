@@ -86,11 +86,13 @@ class TargetLooks {
   // Takes on the next run for the caller, if it lies within the window;
   // false when there is none.
   bool claimRun();
-  std::size_t runEnd(std::size_t run) const;
+  std::size_t runCount() const;
 
   const std::vector<SyncTarget>& targets_;
   const LookSettings settings_;
-  std::vector<TargetLook> looks_;  // target i's at i % its size
+  const std::vector<std::size_t> runStarts_;  // of each run, and the end of the last
+  std::size_t takenRun_ = 0;                  // the run of the target the caller took last
+  std::vector<TargetLook> looks_;             // target i's at i % its size
   // For each run slot of the window: the run whose looks it holds, plus 1.
   std::unique_ptr<std::atomic<std::size_t>[]> published_;
   std::atomic<std::size_t> nextRun_{0};  // the next run a helper takes on
