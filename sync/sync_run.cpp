@@ -56,11 +56,11 @@ class SyncRun {
 
   int run(const FuncList& list) {
     const std::vector<SyncTarget> targets = composeSyncTargets(list, settings_, report_);
-    targetPaths_.reserve(targets.size());
+    if (settings_.prune) targetPaths_.reserve(targets.size());
     TargetLooks looks(targets, lookSettings(targets));
     for (std::size_t i = 0; i < targets.size(); ++i) {
       syncTarget(targets[i], looks.take(i));
-      targetPaths_.insert(targets[i].recordPath);
+      if (settings_.prune) targetPaths_.insert(targets[i].recordPath);
     }
     carryOverOrPrune();
     writeRecord();
@@ -176,13 +176,18 @@ class SyncRun {
     }
     const bool filterInForce = isNamePatternInForce(settings_.pattern);
     const NameFilter filter(filterInForce ? settings_.pattern : std::string());
+    // Every recorded file of a target is in the new record by now (as it
+    // is, or as the record knew it when it failed). Both records are in
+    // path order: the targets' are passed by on the way.
+    auto next = newRecord_.begin();
     for (const auto& [recordPath, entry] : *oldRecord_) {
-      if (targetPaths_.count(recordPath) != 0) continue;
+      while (next != newRecord_.end() && next->first < recordPath) ++next;
+      if (next != newRecord_.end() && next->first == recordPath) continue;
       const bool considered =
           settings_.prune &&
           (!filterInForce || filter.matchesNamePattern(entry.name ? entry.name->c_str() : ""));
       if (!considered) {
-        newRecord_[recordPath] = entry;
+        newRecord_.emplace_hint(next, recordPath, entry);
         continue;
       }
       pruneFile(recordPath, entry);
@@ -280,7 +285,8 @@ class SyncRun {
   const std::optional<SyncRecord> oldRecord_;
   const int64_t recordTime_;  // the old record's modification time
   SyncRecord newRecord_;
-  // Views of the targets' record paths, which outlive the run's passes.
+  // With --prune, views of the targets' record paths, which outlive the
+  // run's passes.
   std::unordered_set<std::string_view> targetPaths_;
   std::set<std::string> emptiedDirectories_;
   TreeWriter writer_;
