@@ -1,9 +1,12 @@
 #include "sync/sync_run.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "common/failure.h"
@@ -42,6 +45,35 @@ RecordEntry recordEntryOf(const FuncEntry& entry, std::string sha256) {
 
 std::string inDirectory(const std::string& dir, const std::string& relative) {
   return platform::joinPath(dir, relative);
+}
+
+// The record's content in parts that follow each other, the lines of each
+// part made on a thread of its own: a record of a hundred thousand files
+// takes a while to put into words.
+std::vector<std::string> formatRecordParts(const SyncRecord& record) {
+  constexpr std::size_t kLinesAPart = 8192;
+  constexpr std::size_t kMostParts = 8;
+  const std::size_t count = std::min(kMostParts, record.size() / kLinesAPart + 1);
+  std::vector<std::string> parts(count + 1);
+  parts[0] = std::string(kRecordHeader) + "\n";
+  std::vector<SyncRecord::const_iterator> bounds{record.begin()};
+  for (std::size_t part = 1; part < count; ++part)
+    bounds.push_back(std::next(bounds.back(), record.size() / count));
+  bounds.push_back(record.end());
+  const auto format = [&](std::size_t part) {
+    parts[part + 1].reserve(record.size() / count * 160);
+    appendSyncRecordLines(parts[part + 1], bounds[part], bounds[part + 1]);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t part = 1; part < count; ++part) helpers.emplace_back(format, part);
+  } catch (const std::system_error&) {
+    // Without threads, this one formats the parts that have none.
+  }
+  for (std::size_t part = helpers.size() + 1; part < count; ++part) format(part);
+  format(0);
+  for (std::thread& helper : helpers) helper.join();
+  return parts;
 }
 
 // One run: the library's targets against what the directory and the
@@ -274,9 +306,10 @@ class SyncRun {
   void writeRecord() {
     if (settings_.dryRun) return;
     if (oldRecord_ ? *oldRecord_ == newRecord_ : newRecord_.empty()) return;
-    const std::string content = formatSyncRecord(newRecord_);
+    const std::vector<std::string> parts = formatRecordParts(newRecord_);
+    const std::vector<std::string_view> pieces(parts.begin(), parts.end());
     const std::string path = inDirectory(settings_.dir, std::string(kRecordFileName));
-    if (const int error = platform::writeFileWhole(path, {content}, true))
+    if (const int error = platform::writeFileWhole(path, pieces, true))
       report_.failure(describeSystemError("write", path, error));
   }
 

@@ -187,14 +187,11 @@ bool isRecordPath(std::string_view path) {
   }
 }
 
-std::string formatSyncRecord(const SyncRecord& record) {
-  std::string content(kRecordHeader);
-  content += '\n';
-  // Room for a line of usual length a file, so that the text is seldom
-  // moved as it grows.
-  content.reserve(content.size() + record.size() * 160);
+void appendSyncRecordLines(std::string& content, SyncRecord::const_iterator first,
+                           SyncRecord::const_iterator last) {
   char position[24];
-  for (const auto& [path, entry] : record) {
+  for (; first != last; ++first) {
+    const auto& [path, entry] = *first;
     appendEscaped(content, std::string_view(path));
     content += '\t';
     content += entry.sha256;
@@ -209,6 +206,15 @@ std::string formatSyncRecord(const SyncRecord& record) {
     appendEscaped(content, entry.name);
     content += '\n';
   }
+}
+
+std::string formatSyncRecord(const SyncRecord& record) {
+  std::string content(kRecordHeader);
+  content += '\n';
+  // Room for a line of usual length a file, so that the text is seldom
+  // moved as it grows.
+  content.reserve(content.size() + record.size() * 160);
+  appendSyncRecordLines(content, record.begin(), record.end());
   return content;
 }
 

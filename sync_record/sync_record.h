@@ -62,6 +62,12 @@ bool isRecordPath(std::string_view path);
 // The record's whole content.
 std::string formatSyncRecord(const SyncRecord& record);
 
+// The lines of the entries [first, last) onto content, as formatSyncRecord
+// writes them after the header line (kRecordHeader and "\n"): a record
+// can be written in parts.
+void appendSyncRecordLines(std::string& content, SyncRecord::const_iterator first,
+                           SyncRecord::const_iterator last);
+
 // Reads a record's content; lines may end in "\r\n" too (a checkout that
 // converted them). Raises FileError with a message naming recordName and
 // the line number when the header is not kRecordHeader, a line is

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "common/failure.h"
@@ -150,6 +151,20 @@ TEST(SyncRecordFile, SortsByPathBytesAndReadsBackTheSame) {
                 kDigest + "\t-7\t\\N\t\\N\t\xc3\xa4\n");
   EXPECT_EQ(parseSyncRecord(content, "r"), record);
   EXPECT_EQ(formatSyncRecord(parseSyncRecord(content, "r")), content);
+}
+
+TEST(SyncRecordFile, LinesWrittenInPartsMakeTheSameRecord) {
+  SyncRecord record;
+  for (int i = 0; i < 5; ++i)
+    record["F" + std::to_string(i) + ".qef"] = {kDigest, i, "F\\" + std::to_string(i), "", ""};
+  const std::string whole = formatSyncRecord(record);
+  for (std::size_t split = 0; split <= record.size(); ++split) {
+    const auto middle = std::next(record.begin(), static_cast<std::ptrdiff_t>(split));
+    std::string parts = std::string(kRecordHeader) + "\n";
+    appendSyncRecordLines(parts, record.begin(), middle);
+    appendSyncRecordLines(parts, middle, record.end());
+    EXPECT_EQ(parts, whole) << split;
+  }
 }
 
 TEST(SyncRecordFile, TakesLinesEndedByCarriageReturnAndLineFeed) {
