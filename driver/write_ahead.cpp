@@ -259,8 +259,21 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
     return result;
   }
   if (!writeMadeFile(file, entry, *madeFile, path)) return result;
+  if (settings_.createStmFile) lookAheadAtStoredObject(path);
   result.outcome = AheadResult::Outcome::kWritten;
   return result;
+}
+
+void WriteAhead::lookAheadAtStoredObject(const std::string& path) {
+  // Mostly nothing stands there yet. A look that finds nothing leaves the
+  // system's memory of the missing name behind, so that the export on the
+  // main thread, which does the writing that must stay in order, no longer
+  // searches the directory for the name: that search is done here.
+  try {
+    platform::identityOf(path + ".stm");
+  } catch (...) {
+    // Only the look is lost.
+  }
 }
 
 std::optional<platform::FileIdentity> WriteAhead::record(int owner, const std::string& path, bool directory,

@@ -116,6 +116,9 @@ class WriteAhead {
   // directory that would be made under a name that may be read as a
   // ".stm" file's is left to the ordered visit; true for such a one.
   bool wouldMakeStoredObjectName(const std::string& dir) const;
+  // Looks at the path of the ".stm" file that the ordered visit's export
+  // will write beside the entry's file, and at nothing else.
+  static void lookAheadAtStoredObject(const std::string& path);
   // Writes and dates the file made new for the entry; on failure it is
   // removed again, for the ordered visit to meet the failure itself.
   bool writeMadeFile(platform::OutputFile& file, const FuncEntry& entry, const platform::FileIdentity& id,
