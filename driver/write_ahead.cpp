@@ -25,8 +25,10 @@ constexpr int kChunk = 128;
 // visit has come since, but at least this many entries: a run that asks
 // often does not have them write and take back a whole window each time.
 constexpr int kLeastWindow = 64;
-// The ordered visit wakes helpers that wait for room after this many
-// entries, not after each.
+// The ordered visit wakes helpers that wait for room once a quarter of
+// the window has opened up again, but not before this many entries: each
+// wake of a helper costs the ordered visit, and with a quarter of the
+// window every helper it wakes has runs of entries to write.
 constexpr int kWakeEvery = 64;
 
 // Marks a helper's making of names: while the counter is odd, a directory
@@ -91,6 +93,7 @@ void WriteAhead::start(int from) {
   from_ = from;
   next_.store(0);
   limit_.store(from + windowAt(from));
+  lastWake_ = from;
   stopping_.store(false);
   running_ = true;
   try {
@@ -354,8 +357,12 @@ void WriteAhead::keep(int index) {
     for (const platform::FileIdentity& id : slot.adopted) madeAhead_.erase(id);
   }
   if (!running_) return;
-  limit_.store(index + 1 + windowAt(index));
-  if (index % kWakeEvery == 0 && waiting_.load() > 0) wake(room_);
+  const int window = windowAt(index);
+  limit_.store(index + 1 + window);
+  if (index - lastWake_ >= std::max(kWakeEvery, window / 4) && waiting_.load() > 0) {
+    lastWake_ = index;
+    wake(room_);
+  }
 }
 
 int WriteAhead::windowAt(int index) const { return std::clamp(index - lastTakeBack_, kLeastWindow, kWindow); }

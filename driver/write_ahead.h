@@ -172,6 +172,7 @@ class WriteAhead {
   bool running_ = false;
   bool disabled_ = false;  // no thread could be started
   int lastTakeBack_ = 0;   // the entry of the last take-back
+  int lastWake_ = 0;       // the entry at which keep last woke helpers
 
   std::mutex madeMutex_;
   std::unordered_map<platform::FileIdentity, Made, platform::FileIdentityHash> madeAhead_;
