@@ -145,7 +145,9 @@ void WriteAhead::runHelper(int helper) {
       }
       making.inEntry.store(false);
       slot.published.store(index);
-      if (mainWaits_.load()) wake(published_);
+      // Only the result the ordered visit waits for wakes it: with
+      // several helpers publishing, the others would wake it for nothing.
+      if (awaited_.load() == index) wake(published_);
     }
   }
 }
@@ -334,10 +336,10 @@ AheadResult WriteAhead::take(int index) {
     // The helper that has the entry may still sleep for room it has had
     // for some entries: it is woken only now and then.
     if (waiting_.load() > 0) wake(room_);
-    mainWaits_.store(true);
+    awaited_.store(index);
     std::unique_lock<std::mutex> lock(waitMutex_);
     published_.wait(lock, [&] { return slot.published.load() == index; });
-    mainWaits_.store(false);
+    awaited_.store(-1);
   }
   return std::move(slot.result);
 }

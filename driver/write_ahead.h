@@ -149,11 +149,11 @@ class WriteAhead {
   const int helpers_;
 
   std::vector<Slot> slots_;
-  int from_ = 0;                 // the first entry of the helpers' runs
-  std::atomic<int> next_{0};     // the next run of entries a helper takes on
-  std::atomic<int> limit_{0};    // helpers take on entries below it; -1: stop
-  std::atomic<int> waiting_{0};  // helpers waiting for the limit to move
-  std::atomic<bool> mainWaits_{false};
+  int from_ = 0;                  // the first entry of the helpers' runs
+  std::atomic<int> next_{0};      // the next run of entries a helper takes on
+  std::atomic<int> limit_{0};     // helpers take on entries below it; -1: stop
+  std::atomic<int> waiting_{0};   // helpers waiting for the limit to move
+  std::atomic<int> awaited_{-1};  // the entry the ordered visit waits for; -1: none
   // Where the main thread waits for a result and helpers for room.
   std::mutex waitMutex_;
   std::condition_variable published_;
