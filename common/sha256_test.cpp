@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ const Vector kVectors[] = {
     {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     {std::string("\0\xff\n", 3), "712450d3c4a79eea9509e75dc1dacdeff58034df538536cfae2da882bd8a0c50"},
 };
+
+// Shown by its length, not by the bytes of its strings.
+void PrintTo(const Vector& vector, std::ostream* out) { *out << vector.message.size() << " bytes"; }
 
 class Sha256Vectors : public testing::TestWithParam<Vector> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "common/failure.h"
@@ -38,6 +39,9 @@ const EscapeCase kEscapeCases[] = {
     {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
     {"\xc8\xa5\xff", "\xc8\xa5\xff"},
 };
+
+// Shown by the field it gives, not by the bytes of its members.
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << testing::PrintToString(c.field); }
 
 class RecordTextEscape : public testing::TestWithParam<EscapeCase> {};
 
@@ -202,6 +206,8 @@ const MalformedCase kMalformedCases[] = {
     {"quill-sync 1\nCalc.qef\t" + kDigest + "\t1\t\\N\t\tCa\\lc\n", "at line 2: not an escaped text"},
     {"quill-sync 1\n<<<<<<< HEAD\n", "at line 2: not six fields separated by tabs"},
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << testing::PrintToString(c.message); }
 
 class MalformedRecord : public testing::TestWithParam<MalformedCase> {};
 
