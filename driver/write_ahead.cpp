@@ -8,6 +8,7 @@
 #include "funclib/func_library.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
+#include "platform/replacement_file.h"
 #include "platform/tree_files.h"
 
 namespace quill {
@@ -270,12 +271,15 @@ AheadResult WriteAhead::writeOne(int helper, int index, Helper& state,
 }
 
 void WriteAhead::lookAheadAtStoredObject(const std::string& path) {
-  // Mostly nothing stands there yet. A look that finds nothing leaves the
-  // system's memory of the missing name behind, so that the export on the
-  // main thread, which does the writing that must stay in order, no longer
-  // searches the directory for the name: that search is done here.
+  // Mostly nothing stands there yet, nor a leftover of an interrupted
+  // replacement beside it. A look that finds nothing leaves the system's
+  // memory of the missing name behind, so that the export on the main
+  // thread, which does the writing that must stay in order, no longer
+  // searches the directory for either name: that search is done here.
   try {
-    platform::identityOf(path + ".stm");
+    const std::string stm = path + ".stm";
+    platform::identityOf(stm);
+    platform::identityOf(platform::temporaryNameFor(stm));
   } catch (...) {
     // Only the look is lost.
   }

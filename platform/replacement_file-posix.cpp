@@ -43,6 +43,14 @@ std::string_view fallbackStem(std::string_view level) {
 // (a link is removed, not followed).
 void removeLeftover(const std::string& name) { ::unlink(name.c_str()); }
 
+// The same where the name is mostly not there: a look (which the system
+// answers from its memory when the name was looked at before) costs less
+// than a removal, which locks the directory even when nothing is there.
+void removeAnyLeftover(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) == 0) removeLeftover(name);
+}
+
 // Whether name is still the file that was made as device and inode: a run
 // writing the same target at the same time removes the name and makes it
 // anew, and what it holds then is that run's, perhaps half written.
@@ -175,9 +183,8 @@ class UnnamedFile {
 // The pieces through an UnnamedFile named target; with replace, a file
 // already there is replaced through a name beside it. kNoUnnamedFiles,
 // with nothing left behind, where there is no unnamed file to be had.
-// Taking a free name leaves temporaryNameFor(target) alone: looking for a
-// name that is mostly not there costs a search of the directory per file,
-// and only a replacement leaves a file there (see writeFileWhole).
+// Taking a free name, it removes what an interrupted replacement left at
+// temporaryNameFor(target), found by a look first (see writeFileWhole).
 int writeThroughUnnamedFile(const std::string& target, const std::vector<std::string_view>& pieces,
                             bool replace, uint32_t dosDateTime) {
   UnnamedFile file;
@@ -185,7 +192,11 @@ int writeThroughUnnamedFile(const std::string& target, const std::vector<std::st
   if (error == 0) error = file.write(pieces);
   if (error == 0) file.date(dosDateTime);
   if (error == 0) error = file.linkAs(target);
-  if (error == EEXIST && replace) error = file.linkOver(target);
+  if (error == 0) {
+    removeAnyLeftover(temporaryNameFor(target));
+  } else if (error == EEXIST && replace) {
+    error = file.linkOver(target);
+  }
   const int closeError = file.close();
   return error != 0 ? error : closeError;
 }

@@ -92,14 +92,11 @@ std::string temporaryNameFor(const std::string& target);
 // is linked into place where the file system has them, which changes the
 // directory only once (replacing a file takes temporaryNameFor(target) for
 // the moment between the link and the rename); elsewhere, and on Windows,
-// a ReplacementFile. A file that an interrupted run left at
-// temporaryNameFor(target) is gone once target is replaced, or written
-// through a ReplacementFile. An unnamed file that takes a free target's
-// name leaves it: on POSIX systems only a replacement or a ReplacementFile
-// ever makes that name, so it lies beside a target that still stands
-// unless someone removed that target since. A dosDateTime other than 0
-// dates the new file (as ReplacementFile::setModificationTime) before it
-// takes target's place.
+// a ReplacementFile. Either way a file that an interrupted run left at
+// temporaryNameFor(target) is gone once target is written. Where target
+// was free, the leftover is looked for before it is removed: a caller
+// that looked at that name ahead, on another thread, spares this one the
+// search of the directory.
 int writeFileWhole(const std::string& target, const std::vector<std::string_view>& pieces, bool replace,
                    uint32_t dosDateTime = 0);
 

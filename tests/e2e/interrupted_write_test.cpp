@@ -90,7 +90,11 @@ TEST(InterruptedWrite, LibraryLeftByAKilledPackIsRemovedByTheNextPack) {
   EXPECT_EQ(readLibrary(work / "lib.qfl").size(), 2u);
 }
 
-TEST(InterruptedWrite, StoredObjectLeftAtItsRenameIsRemovedByTheNextRunThatWritesIt) {
+// Whether the old ".stm" and its ".qef" are removed by hand after the kill,
+// so that the next run writes them new instead of replacing them.
+class StoredObjectLeftAtItsRename : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoredObjectLeftAtItsRename, IsRemovedByTheNextRunThatWritesIt) {
   QUILL_ONLY_ON(System::kLinux, "signals, and a library preloaded in front of the C library");
   TempDir work;
   writeLibrary(work / "lib.qfl", {function("Calc", "new text"), function("Trim", "t")});
@@ -107,6 +111,10 @@ TEST(InterruptedWrite, StoredObjectLeftAtItsRenameIsRemovedByTheNextRunThatWrite
       [](pid_t pid) { ::kill(pid, SIGKILL); }, "A\n");
   EXPECT_EQ(readFileBytes(work / "out/Calc.qef.stm"), oldStm);
   ASSERT_TRUE(pathExists(work / "out/Calc.qef.stm.quill-partial"));
+  if (GetParam()) {
+    std::filesystem::remove(work / "out/Calc.qef.stm");
+    std::filesystem::remove(work / "out/Calc.qef");
+  }
 
   const RunResult again =
       runQuillsep({"lib.qfl", "out", "*", "/o"}, {.cwd = work.path(), .stdinBytes = "A\n"});
@@ -115,6 +123,12 @@ TEST(InterruptedWrite, StoredObjectLeftAtItsRenameIsRemovedByTheNextRunThatWrite
               UnorderedElementsAreArray({"Calc.qef", "Calc.qef.stm", "Trim.qef", "Trim.qef.stm"}));
   EXPECT_NE(readFileBytes(work / "out/Calc.qef.stm"), oldStm);
 }
+
+INSTANTIATE_TEST_SUITE_P(InterruptedWrite, StoredObjectLeftAtItsRename, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("OldFilesRemovedMeanwhile")
+                                             : std::string("OldFilesStill");
+                         });
 
 }  // namespace
 }  // namespace quill::e2e
