@@ -58,7 +58,7 @@ std::vector<std::string> formatRecordParts(const SyncRecord& record) {
   parts[0] = std::string(kRecordHeader) + "\n";
   std::vector<SyncRecord::const_iterator> bounds{record.begin()};
   for (std::size_t part = 1; part < count; ++part)
-    bounds.push_back(std::next(bounds.back(), record.size() / count));
+    bounds.push_back(std::next(bounds.back(), static_cast<std::ptrdiff_t>(record.size() / count)));
   bounds.push_back(record.end());
   const auto format = [&](std::size_t part) {
     parts[part + 1].reserve(record.size() / count * 160);
